@@ -1,0 +1,38 @@
+// The path rule and the hexadecimal digests shared by the file store and the game host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace jogo {
+
+// Whether `caminho` may name a game file: 1 to 200 bytes, relative, segments separated by '/',
+// none empty, "." or "..", each byte one of A-Z a-z 0-9 - . _
+// One pass over the bytes, no allocation.
+bool caminho_valido(std::string_view caminho) noexcept;
+
+// Bytes as lower-case hexadecimal, two digits per byte, high nibble first.
+std::string hex_minusculo(std::span<const std::uint8_t> bytes);
+
+// SHA-256 of a whole byte sequence, as 64 lower-case hexadecimal digits.
+std::string sha256_hex(std::string_view bytes);
+
+// Incremental SHA-256 for streamed data; `fim` gives the digest as 64 lower-case hex digits.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void atualizar(std::string_view bytes);
+  std::string fim();
+
+ private:
+  struct Estado;
+  Estado* ctx_;
+};
+
+}  // namespace jogo
