@@ -1,0 +1,62 @@
+// The launcher's whole contact with the download server: the download base, one HTTP client per
+// update run, GET requests and the three ways of reading a body. Every failure is the text the
+// page shows.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "jogo/resultado.hpp"
+
+namespace jogo {
+
+// The download base of this run: TORVANEL_JOGO_BASE when it begins with "http://127.0.0.1:" or
+// "https://" (a "/" appended when missing), else the built-in base. Never fails.
+std::string base_jogo();
+
+// A response with a 2xx status whose body has not been read yet. Each read consumes it.
+class RespostaDownload {
+ public:
+  RespostaDownload(RespostaDownload&&) noexcept;
+  RespostaDownload& operator=(RespostaDownload&&) noexcept;
+  ~RespostaDownload();
+
+  int status() const;
+  // The whole body, byte for byte.
+  Resultado<std::string> ler_bytes();
+  // The whole body as UTF-8, every invalid sequence replaced by U+FFFD.
+  Resultado<std::string> ler_texto();
+  // The next piece of the body (valid until the next call), or nothing at the end of the body.
+  Resultado<std::optional<std::string_view>> proximo_pedaco();
+
+  struct Impl;
+  explicit RespostaDownload(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// One client serves every request of an update run, over reused connections.
+class ClienteDownload {
+ public:
+  // Builds the client for `base` (https-only exactly when `base` begins with "https://").
+  static Resultado<ClienteDownload> criar(std::string_view base);
+
+  ClienteDownload(ClienteDownload&&) noexcept;
+  ClienteDownload& operator=(ClienteDownload&&) noexcept;
+  ~ClienteDownload();
+
+  // One GET for `endereco`: a 2xx response, "sem conexão com o servidor do jogo (<cause>)" or
+  // "o servidor do jogo respondeu <code> <phrase>".
+  Resultado<RespostaDownload> buscar(std::string_view endereco);
+
+  struct Impl;
+  explicit ClienteDownload(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace jogo
