@@ -1,0 +1,285 @@
+#include "jogo/lista.hpp"
+
+#include <openssl/bn.h>
+#include <simdjson.h>
+#include <sodium.h>
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+#include "jogo/base64.hpp"
+#include "jogo/digestos.hpp"
+#include "shell/core/fatal.hpp"
+
+#ifndef TORVANEL_CHAVE_LISTA
+#error "TORVANEL_CHAVE_LISTA (the list-signing public key) must be defined by the build"
+#endif
+
+namespace jogo {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// A reading failure: the reader's own message, which never leaves verificar_lista. Empty: no failure.
+using Falha = std::optional<std::string>;
+
+void iniciar_sodium() {
+  static const bool pronto = sodium_init() >= 0;
+  if (!pronto) shell::fatal("libsodium indisponível");
+}
+
+struct LiberaBnCtx {
+  void operator()(BN_CTX* c) const {
+    BN_CTX_end(c);
+    BN_CTX_free(c);
+  }
+};
+
+// Whether 32 bytes are the encoding of a point of the Ed25519 curve as RFC 8032 (5.1.3) decodes
+// it: y below p, x^2 = (y^2 - 1) / (d y^2 + 1) a square mod p, and no "negative" zero x.
+// Any point counts, small order or not; verification rejects those later.
+bool ponto_da_curva(const std::uint8_t codigo[32]) {
+  std::uint8_t y_le[32];
+  std::memcpy(y_le, codigo, 32);
+  const bool x_impar = (y_le[31] & 0x80) != 0;
+  y_le[31] &= 0x7F;
+
+  std::unique_ptr<BN_CTX, LiberaBnCtx> ctx(BN_CTX_new());
+  if (!ctx) shell::fatal("sem memória");
+  BN_CTX_start(ctx.get());
+  BIGNUM* p = BN_CTX_get(ctx.get());
+  BIGNUM* d = BN_CTX_get(ctx.get());
+  BIGNUM* y = BN_CTX_get(ctx.get());
+  BIGNUM* u = BN_CTX_get(ctx.get());
+  BIGNUM* v = BN_CTX_get(ctx.get());
+  BIGNUM* t = BN_CTX_get(ctx.get());
+  BIGNUM* um = BN_CTX_get(ctx.get());
+  if (um == nullptr) shell::fatal("sem memória");
+  bool ok = BN_set_bit(p, 255) == 1 && BN_sub_word(p, 19) == 1 && BN_one(um) == 1 &&
+            BN_lebin2bn(y_le, 32, y) != nullptr;
+  if (!ok) shell::fatal("sem memória");
+  if (BN_cmp(y, p) >= 0) return false;
+  // d = -121665 / 121666 (mod p)
+  ok = BN_set_word(t, 121666) == 1 && BN_mod_inverse(d, t, p, ctx.get()) != nullptr &&
+       BN_mul_word(d, 121665) == 1 && BN_nnmod(d, d, p, ctx.get()) == 1 && BN_sub(d, p, d) == 1 &&
+       BN_mod_sqr(t, y, p, ctx.get()) == 1 &&            // y^2
+       BN_mod_sub(u, t, um, p, ctx.get()) == 1 &&         // y^2 - 1
+       BN_mod_mul(v, d, t, p, ctx.get()) == 1 &&
+       BN_mod_add(v, v, um, p, ctx.get()) == 1;          // d y^2 + 1, never 0 mod p
+  if (!ok) shell::fatal("sem memória");
+  if (BN_mod_inverse(v, v, p, ctx.get()) == nullptr) return false;
+  if (BN_mod_mul(t, u, v, p, ctx.get()) != 1) shell::fatal("sem memória");  // x^2
+  if (BN_is_zero(t)) return !x_impar;
+  // Euler's criterion: x^2 is a square iff (x^2)^((p-1)/2) = 1.
+  if (BN_copy(u, p) == nullptr || BN_sub_word(u, 1) != 1 || BN_rshift1(u, u) != 1 ||
+      BN_mod_exp(t, t, u, p, ctx.get()) != 1)
+    shell::fatal("sem memória");
+  return BN_is_one(t) == 1;
+}
+
+// Unsigned integers only: no fraction, no exponent, no sign (simdjson keeps the JSON number's kind).
+bool ler_inteiro(element e, std::uint64_t maximo, std::uint64_t& valor) {
+  std::uint64_t v = 0;
+  switch (e.type()) {
+    case element_type::UINT64:
+      if (e.get_uint64().get(v)) return false;
+      break;
+    case element_type::INT64: {
+      std::int64_t i = 0;
+      if (e.get_int64().get(i) || i < 0) return false;
+      v = static_cast<std::uint64_t>(i);
+      break;
+    }
+    default:
+      return false;
+  }
+  if (v > maximo) return false;
+  valor = v;
+  return true;
+}
+
+Falha ler_u32(element e, std::uint32_t& valor) {
+  std::uint64_t v = 0;
+  if (!ler_inteiro(e, std::numeric_limits<std::uint32_t>::max(), v))
+    return "esperado um inteiro de 0 a 4294967295";
+  valor = static_cast<std::uint32_t>(v);
+  return {};
+}
+
+Falha ler_u64(element e, std::uint64_t& valor) {
+  if (!ler_inteiro(e, std::numeric_limits<std::uint64_t>::max(), valor))
+    return "esperado um inteiro de 0 a 18446744073709551615";
+  return {};
+}
+
+Falha ler_texto(element e, std::string& valor) {
+  std::string_view s;
+  if (e.get_string().get(s)) return "esperado um texto";
+  valor.assign(s);  // escapes already decoded, UTF-8 checked
+  return {};
+}
+
+// One record written either as an object with the keys `nomes` (any order, each exactly once,
+// other keys skipped) or as an array of exactly N elements in that order. `ler_campo(i, valor)`
+// reads field i.
+template <std::size_t N, class LerCampo>
+Falha ler_registro(element e, const std::array<std::string_view, N>& nomes, std::string_view esperado,
+                   LerCampo&& ler_campo) {
+  if (e.type() == element_type::ARRAY) {
+    simdjson::dom::array a;
+    if (e.get_array().get(a)) return "tipo errado: esperado " + std::string(esperado);
+    if (a.size() != N) return "esperados " + std::to_string(N) + " elementos: " + std::string(esperado);
+    std::size_t i = 0;
+    for (element valor : a) {
+      if (Falha f = ler_campo(i, valor)) return "elemento " + std::to_string(i) + ": " + *f;
+      ++i;
+    }
+    return {};
+  }
+  simdjson::dom::object o;
+  if (e.get_object().get(o)) return "tipo errado: esperado " + std::string(esperado);
+  std::array<bool, N> visto{};
+  for (simdjson::dom::key_value_pair campo : o) {
+    std::size_t i = 0;
+    while (i < N && nomes[i] != campo.key) ++i;
+    if (i == N) continue;  // another key: its value is well-formed, the parser checked all of it
+    if (visto[i]) return "chave repetida: " + std::string(campo.key);
+    visto[i] = true;
+    if (Falha f = ler_campo(i, campo.value)) return std::string(campo.key) + ": " + *f;
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!visto[i]) return "falta a chave " + std::string(nomes[i]) + ": " + std::string(esperado);
+  }
+  return {};
+}
+
+constexpr std::array<std::string_view, 3> campos_arquivo{"caminho", "sha256", "tamanho"};
+constexpr std::array<std::string_view, 4> campos_manifesto{"formato", "versao", "gerado", "arquivos"};
+
+Falha ler_arquivo(element e, Arquivo& a) {
+  return ler_registro(e, campos_arquivo, esperado_arquivo(), [&a](std::size_t i, element v) -> Falha {
+    switch (i) {
+      case 0: return ler_texto(v, a.caminho);
+      case 1: return ler_texto(v, a.sha256);
+      default: return ler_u64(v, a.tamanho);
+    }
+  });
+}
+
+// The value of `arquivos`: a JSON array of Arquivo, in document order.
+Falha ler_arquivos(element e, std::vector<Arquivo>& arquivos) {
+  simdjson::dom::array a;
+  if (e.get_array().get(a)) return "esperada uma lista de " + std::string(esperado_arquivo());
+  arquivos.reserve(a.size());
+  for (element item : a) {
+    Arquivo arq;
+    if (Falha f = ler_arquivo(item, arq)) return "arquivo " + std::to_string(arquivos.size()) + ": " + *f;
+    arquivos.push_back(std::move(arq));
+  }
+  return {};
+}
+
+// The entry rules of one Arquivo, apart from uniqueness.
+bool arquivo_valido(const Arquivo& a) noexcept {
+  if (!caminho_valido(a.caminho)) return false;
+  if (a.sha256.size() != 64) return false;
+  for (const char c : a.sha256) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return a.tamanho <= tamanho_maximo_arquivo;
+}
+
+}  // namespace
+
+std::string_view esperado_manifesto() noexcept { return "struct Manifesto (objeto, ou lista de 4 elementos)"; }
+std::string_view esperado_arquivo() noexcept { return "struct Arquivo (objeto, ou lista de 3 elementos)"; }
+
+Error erro_lista_ilegivel() { return error("lista de arquivos ilegível"); }
+
+std::string_view chave_lista_embutida() noexcept { return TORVANEL_CHAVE_LISTA; }
+
+bool tem_index_html(std::span<const Arquivo> arquivos) noexcept {
+  for (const Arquivo& a : arquivos) {
+    if (a.caminho == "index.html") return true;
+  }
+  return false;
+}
+
+Resultado<Manifesto> ler_manifesto(std::string_view lista_bytes) {
+  // A parser per call: nothing is kept between calls. parse() copies the bytes into a padded buffer.
+  simdjson::dom::parser parser;
+  element raiz;
+  if (const auto erro = parser.parse(lista_bytes.data(), lista_bytes.size()).get(raiz)) {
+    return error(simdjson::error_message(erro));
+  }
+  Manifesto m;
+  const Falha f = ler_registro(raiz, campos_manifesto, esperado_manifesto(), [&m](std::size_t i, element v) -> Falha {
+    switch (i) {
+      case 0: return ler_u32(v, m.formato);
+      case 1: return ler_u32(v, m.versao);
+      case 2: return ler_texto(v, m.gerado);
+      default: return ler_arquivos(v, m.arquivos);
+    }
+  });
+  if (f) return error(*f);
+  return m;
+}
+
+Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_view assinatura_texto) {
+  return verificar_lista(lista_bytes, assinatura_texto, chave_lista_embutida());
+}
+
+Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_view assinatura_texto,
+                                     std::string_view chave_texto) {
+  iniciar_sodium();
+
+  // 1. The public key: canonical base64 of 32 bytes that encode a curve point.
+  std::uint8_t chave[crypto_sign_PUBLICKEYBYTES];
+  if (!base64_decodificar(aparar_espacos(chave_texto), chave) || !ponto_da_curva(chave)) {
+    return error("chave pública inválida");
+  }
+
+  // 2. The signature: canonical base64 of 64 bytes.
+  std::uint8_t assinatura[crypto_sign_BYTES];
+  if (!base64_decodificar(aparar_espacos(assinatura_texto), assinatura)) return error("assinatura inválida");
+
+  // 3. Strict Ed25519 over the exact bytes: libsodium rejects S >= L, small-order R and A and a
+  // non-canonical A, and compares [S]B - [k]A with R without the cofactor.
+  static constexpr unsigned char vazio = 0;
+  const auto* m = lista_bytes.empty() ? &vazio : reinterpret_cast<const unsigned char*>(lista_bytes.data());
+  if (crypto_sign_verify_detached(assinatura, m, lista_bytes.size(), chave) != 0) {
+    return error("a assinatura da lista de arquivos não confere");
+  }
+
+  // 4. Reading. The reader's message is dropped.
+  Resultado<Manifesto> lido = ler_manifesto(lista_bytes);
+  if (!lido) return erro_lista_ilegivel();
+  Manifesto manifesto = std::move(lido).value();
+
+  // 5. Format.
+  if (manifesto.formato != 1) return error("formato de lista desconhecido");
+
+  // 6. Entries in document order; the first bad one is named.
+  std::unordered_set<std::string_view> vistos;
+  vistos.reserve(manifesto.arquivos.size());
+  std::uint64_t total = 0;  // each term is at most 64 MiB: no wrap
+  for (const Arquivo& a : manifesto.arquivos) {
+    if (!arquivo_valido(a) || !vistos.insert(a.caminho).second) {
+      return error("item inválido na lista: " + a.caminho);
+    }
+    total += a.tamanho;
+  }
+
+  // 7. Total, then 8. the start page.
+  if (total > tamanho_maximo_lista) return error("lista de arquivos inválida");
+  if (!tem_index_html(manifesto.arquivos)) return error("lista de arquivos inválida");
+
+  return manifesto;
+}
+
+}  // namespace jogo
