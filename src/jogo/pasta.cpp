@@ -1,6 +1,8 @@
 #include "jogo/pasta.hpp"
 
+#include "jogo/arquivo.hpp"
 #include "shell/core/platform.hpp"
+#include "shell/core/utf8.hpp"
 
 namespace jogo {
 
@@ -12,6 +14,16 @@ Resultado<std::filesystem::path> pasta_jogo(const shell::AppHandle& app) {
   auto dados = app.app_local_data_dir();
   if (!dados) return error(dados.take_error());
   return *dados / "jogo";
+}
+
+std::optional<Manifesto> ler_instalado(const std::filesystem::path& pasta) {
+  auto lista = ler_arquivo(pasta / "instalado.json");
+  if (!lista) return std::nullopt;
+  auto assinatura = ler_arquivo(pasta / "instalado.sig");
+  if (!assinatura || !shell::utf8_valid(*assinatura)) return std::nullopt;
+  auto m = verificar_lista(*lista, *assinatura);
+  if (!m) return std::nullopt;
+  return std::move(m).value();
 }
 
 }  // namespace jogo

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
+#include "jogo/lista.hpp"
 #include "jogo/resultado.hpp"
 #include "shell/core/app_handle.hpp"
 
@@ -16,5 +18,10 @@ namespace jogo {
 // else the application's local data folder joined with "jogo"; else the resolver's error text
 // ("unknown path"). Consults the environment and the resolver on every call.
 Resultado<std::filesystem::path> pasta_jogo(const shell::AppHandle& app);
+
+// The installed list of `pasta`: instalado.json and instalado.sig read whole and checked with
+// verificar_lista. Nothing, without a reason, when either file cannot be read, the signature is
+// not UTF-8 or the pair does not verify. Never changes the disk.
+std::optional<Manifesto> ler_instalado(const std::filesystem::path& pasta);
 
 }  // namespace jogo

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "apoio/app_gravador.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "assinatura.hpp"
+#include "jogo/digestos.hpp"
 #include "jogo/pasta.hpp"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -16,6 +25,22 @@ void definir(const char* nome, const std::optional<std::string>& valor) {
   } else {
     ::unsetenv(nome);
   }
+}
+
+void escrever(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A signed list of version 7 with one entry, as the download server would publish it.
+struct ParAssinado {
+  std::string lista, assinatura;
+};
+ParAssinado par_assinado() {
+  const auto chave = assinar::chave_de_teste(TORVANEL_FONTE);
+  const std::string conteudo = "<html></html>";
+  std::string lista = assinar::escrever_lista(7, "teste", {{"index.html", jogo::sha256_hex(conteudo), conteudo.size()}});
+  std::string sig = assinar::assinar(chave, lista);
+  return {lista, sig};
 }
 
 }  // namespace
@@ -59,4 +84,63 @@ TEST(PastaJogo, ErroDoResolverPassaSemMudanca) {
   EXPECT_EQ(r.error(), "resolver quebrado");
   app.responder_dados("/outra/dados");
   EXPECT_EQ(jogo::pasta_jogo(app)->string(), "/outra/dados/jogo");
+}
+
+TEST(LerInstalado, SoUmParLegivelEVerificadoContaComoInstalado) {
+  const auto par = par_assinado();
+  std::string reindentada = par.lista;
+  reindentada.insert(1, " ");
+  const struct {
+    const char* nome;
+    std::optional<std::string> lista, assinatura;  // nullopt: the file is missing
+    bool instalado;
+  } casos[] = {
+      {"par íntegro", par.lista, par.assinatura, true},
+      {"assinatura com quebra de linha", par.lista, par.assinatura + "\r\n", true},
+      {"assinatura em falta", par.lista, std::nullopt, false},
+      {"lista em falta", std::nullopt, par.assinatura, false},
+      {"assinatura que não é UTF-8", par.lista, par.assinatura + "\xff", false},
+      {"lista reindentada", reindentada, par.assinatura, false},
+      {"assinatura de outra lista", par.lista + " ", par.assinatura, false},
+      {"nada", std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : casos) {
+    teste::PastaTemporaria t;
+    if (c.lista) escrever(t / "instalado.json", *c.lista);
+    if (c.assinatura) escrever(t / "instalado.sig", *c.assinatura);
+    auto m = jogo::ler_instalado(t.caminho());
+    EXPECT_EQ(m.has_value(), c.instalado) << c.nome;
+    if (m) {
+      EXPECT_EQ(m->versao, 7u);
+    }
+    // Reading never changes the disk.
+    EXPECT_EQ(fs::exists(t / "instalado.json"), c.lista.has_value()) << c.nome;
+  }
+}
+
+TEST(LerInstalado, PastasQueNaoServem) {
+  const auto par = par_assinado();
+  teste::PastaTemporaria t;
+  EXPECT_FALSE(jogo::ler_instalado(t / "não-existe"));
+  // instalado.json a folder: unreadable.
+  fs::create_directories(t / "instalado.json" / "x");
+  escrever(t / "instalado.sig", par.assinatura);
+  EXPECT_FALSE(jogo::ler_instalado(t.caminho()));
+}
+
+TEST(LerInstalado, PastaVaziaEhODiretorioDeTrabalho) {
+  const auto par = par_assinado();
+  teste::PastaTemporaria t;
+  escrever(t / "instalado.json", par.lista);
+  escrever(t / "instalado.sig", par.assinatura + "\n");
+  const auto antes = fs::current_path();
+  fs::current_path(t.caminho());
+  ::setenv("TORVANEL_PASTA_JOGO", "", 1);
+  teste::AppGravador app;
+  auto pasta = jogo::pasta_jogo(app);
+  ASSERT_TRUE(pasta.ok());
+  auto m = jogo::ler_instalado(*pasta);
+  fs::current_path(antes);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->arquivos.at(0).caminho, "index.html");
 }
