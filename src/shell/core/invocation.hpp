@@ -11,6 +11,8 @@
 
 namespace shell {
 
+class ChannelSink;  // channel.hpp
+
 // Takes exactly one answer; later answers are ignored. May be answered from any thread,
 // after the handler has returned. Dropping it unanswered leaves the page's promise to the shell.
 class Responder {
@@ -38,6 +40,7 @@ struct Invocation {
   std::string window_label;     // label of the invoking window
   std::string page_url;         // address of the calling page
   Responder responder;
+  std::shared_ptr<ChannelSink> channels;  // where the calling page's progress channels are reached
 };
 
 // The program's command handler: answers the invocation (now or later) and says whether it

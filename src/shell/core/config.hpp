@@ -1,0 +1,80 @@
+// The application context the program compiles in: configuration, package metadata, permission grant,
+// embedded assets, default window icon and the bridge scripts. Built once at start-up, read afterwards.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/core/assets.hpp"
+#include "shell/core/permissions.hpp"
+#include "shell/core/result.hpp"
+
+namespace shell {
+
+// A semantic version (major.minor.patch[-pre][+build]).
+struct SemVer {
+  std::uint64_t major = 0, minor = 0, patch = 0;
+  std::string pre;    // dot-separated identifiers, empty for a release
+  std::string build;  // ignored by comparisons
+};
+// Parses strictly: no leading zeros in numbers, no empty identifiers, no leading 'v'.
+Result<SemVer> parse_semver(std::string_view text);
+// Precedence: negative, zero or positive as a is lower, equal or higher than b.
+int compare(const SemVer& a, const SemVer& b);
+
+struct WindowConfig {
+  std::string label;
+  std::string url;  // a path of the embedded assets, e.g. "launcher.html"
+  std::string title;
+  int width = 800, height = 600;
+  std::optional<int> min_width, min_height, max_width, max_height;
+  bool center = false;
+  bool resizable = true;
+  bool fullscreen = false;
+  bool zoom_hotkeys = false;  // zoom by Ctrl with +/- or the wheel
+  bool devtools = false;      // developer tools (never in a release build)
+};
+
+// An RGBA picture, rows top to bottom.
+struct Icon {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct PackageInfo {
+  std::string name;
+  SemVer version;
+  std::string authors;
+  std::string description;
+  std::string package_name;
+};
+
+struct Config {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::vector<WindowConfig> windows;
+  std::optional<std::string> csp;         // none: the shell adds no Content-Security-Policy
+  bool freeze_prototype = false;
+  std::string asset_scheme = "app";       // the shell's own scheme for the embedded assets
+  std::string webview_data_folder = "webview";  // below the local data folder of the identifier
+  bool automation_allowed = false;        // only the test build lets WebDriver drive the view
+  std::map<std::string, nlohmann::json> plugins;  // plugin settings by plugin name
+};
+
+struct Context {
+  Config config;
+  AssetStore assets;
+  std::optional<Icon> default_icon;
+  PackageInfo package;
+  Grant grant;
+  std::vector<std::string> scripts;  // bridge scripts, injected in this order
+};
+
+}  // namespace shell

@@ -1,0 +1,45 @@
+// The permission grant of a window: which shell operations its pages may call.
+//
+// Design: a grant maps a permission identifier (plugin.hpp: "<plugin>:allow-<operation>") to one rule:
+// the window labels it applies to (exact labels, no wildcards), the web-view labels (unused here: one
+// web view per window) and the kind of page allowed to call (local or remote). A page is local when its
+// address lies below one of the local origins: the shell's asset origin or a registered private scheme,
+// each "<scheme>://localhost/". The router (router.hpp) applies the grant before any handler runs.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+enum class PageKind { local, remote };
+
+struct PermissionRule {
+  std::vector<std::string> windows;   // window labels matched exactly
+  std::vector<std::string> webviews;  // web-view labels matched exactly (none here)
+  PageKind pages = PageKind::local;   // local: only local pages; remote: any page
+};
+
+class Grant {
+ public:
+  // Adds `permission` with `rule`; a second rule for the same permission is refused (false).
+  bool add(std::string permission, PermissionRule rule);
+  // True when the grant holds `permission` for this window label and page kind.
+  bool allows(std::string_view permission, std::string_view window_label, PageKind page) const;
+  const std::map<std::string, PermissionRule, std::less<>>& rules() const { return rules_; }
+
+ private:
+  std::map<std::string, PermissionRule, std::less<>> rules_;
+};
+
+// "<scheme>://localhost/": the origin of a private scheme (and of the asset store) on this platform.
+std::string scheme_origin(std::string_view scheme);
+
+// Classifies a page address: local when it begins with one of `local_origins` (each of the form
+// "<scheme>://localhost/"), remote otherwise. The comparison is exact: a different host, a port, user
+// information or another scheme make the page remote.
+PageKind classify_page(std::string_view url, const std::vector<std::string>& local_origins);
+
+}  // namespace shell

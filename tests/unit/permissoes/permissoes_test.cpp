@@ -1,0 +1,131 @@
+// The grant of the window `main`, applied by the real router: the thirteen operations from local
+// pages of `main`, nothing else for anyone, the program's commands for local pages only.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "main/permissoes.hpp"
+#include "shell/core/router.hpp"
+
+namespace {
+
+struct Answer {
+  bool done = false, ok = false;
+  nlohmann::json value;
+};
+
+// Every operation the shell offers (the granted ones and some it has but does not grant), each
+// registered under its permission, plus a command handler for the program's three commands.
+struct Fixture : ::testing::Test {
+  Fixture() : router(torvanel::permissoes_main(), {"app://localhost/", "jogo://localhost/"}) {
+    const std::pair<const char*, const char*> ops[] = {
+        {"event", "emit"},       {"event", "emit_to"},        {"event", "listen"},
+        {"event", "unlisten"},   {"process", "restart"},      {"process", "exit"},
+        {"updater", "check"},    {"updater", "download"},     {"updater", "download_and_install"},
+        {"updater", "install"},  {"window", "center"},        {"window", "close"},
+        {"window", "set_fullscreen"}, {"window", "set_size"}, {"window", "minimize"},
+        {"window", "maximize"},  {"window", "inner_size"},    {"window", "set_title"},
+        {"window", "hide"},      {"window", "set_position"},
+    };
+    for (const auto& [plugin, op] : ops) {
+      std::string cmd = shell::plugin_command(plugin, op);
+      router.add_operation(plugin, {op, shell::permission_id(plugin, op), [this, cmd](shell::Invocation& inv) {
+                                      ran.insert(cmd);
+                                      inv.responder.resolve(nullptr);
+                                    }});
+      all.push_back(cmd);
+    }
+    router.set_command_handler([this](shell::Invocation& inv) {
+      static const std::set<std::string> mine = {"jogo_estado", "jogo_atualizar", "jogo_abrir"};
+      if (!mine.count(inv.command)) return false;
+      ran.insert(inv.command);
+      inv.responder.resolve(nullptr);
+      return true;
+    });
+  }
+  Answer call(const std::string& cmd, const std::string& url, const std::string& window = "main") {
+    auto a = std::make_shared<Answer>();
+    shell::Invocation inv;
+    inv.command = cmd;
+    inv.args = nlohmann::json::object();
+    inv.window_label = window;
+    inv.page_url = url;
+    inv.responder = shell::Responder([a](bool ok, nlohmann::json v) {
+      a->done = true;
+      a->ok = ok;
+      a->value = std::move(v);
+    });
+    router.dispatch(std::move(inv));
+    return *a;
+  }
+  shell::Router router;
+  std::vector<std::string> all;
+  std::set<std::string> ran;
+};
+
+const std::set<std::string> kGranted = {
+    "plugin:event|emit",        "plugin:event|emit_to",         "plugin:event|listen",
+    "plugin:event|unlisten",    "plugin:process|restart",       "plugin:updater|check",
+    "plugin:updater|download",  "plugin:updater|download_and_install", "plugin:updater|install",
+    "plugin:window|center",     "plugin:window|close",          "plugin:window|set_fullscreen",
+    "plugin:window|set_size",
+};
+
+TEST(Grant, ExactlyThirteenRulesForMainAndLocalPagesOnly) {
+  const auto g = torvanel::permissoes_main();
+  ASSERT_EQ(g.rules().size(), 13u);
+  for (const auto& [perm, rule] : g.rules()) {
+    EXPECT_EQ(rule.windows, std::vector<std::string>{"main"}) << perm;
+    EXPECT_TRUE(rule.webviews.empty()) << perm;
+    EXPECT_EQ(rule.pages, shell::PageKind::local) << perm;
+  }
+}
+
+TEST_F(Fixture, LocalPagesOfMainGetTheThirteenAndNothingElse) {
+  for (const char* page : {"app://localhost/launcher.html", "jogo://localhost/index.html?token=x"}) {
+    ran.clear();
+    for (const auto& cmd : all) {
+      Answer a = call(cmd, page);
+      ASSERT_TRUE(a.done);
+      if (kGranted.count(cmd)) {
+        EXPECT_TRUE(a.ok) << cmd << " from " << page;
+      } else {
+        EXPECT_FALSE(a.ok) << cmd << " from " << page;
+        EXPECT_EQ(a.value, cmd + " not allowed");
+      }
+    }
+    EXPECT_EQ(ran, kGranted) << page;
+  }
+}
+
+TEST_F(Fixture, RemotePagesAndOtherWindowsGetNothingFromTheGrant) {
+  const std::pair<const char*, const char*> callers[] = {
+      {"http://127.0.0.1:8123/remota.html", "main"},
+      {"https://example.test/", "main"},
+      {"http://jogo.localhost/index.html", "main"},
+      {"app://localhost/launcher.html", "outra"},
+      {"app://localhost/launcher.html", "Main"},
+  };
+  for (const auto& [url, window] : callers) {
+    for (const auto& cmd : all) {
+      Answer a = call(cmd, url, window);
+      EXPECT_FALSE(a.ok) << cmd << " from " << url << " in " << window;
+      EXPECT_EQ(a.value, cmd + " not allowed");
+    }
+  }
+  EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(Fixture, OwnCommandsNeedNoGrantFromLocalPagesAndAreRefusedToRemoteOnes) {
+  for (const char* cmd : {"jogo_estado", "jogo_atualizar", "jogo_abrir"}) {
+    EXPECT_TRUE(call(cmd, "app://localhost/launcher.html").ok) << cmd;
+    EXPECT_TRUE(call(cmd, "jogo://localhost/index.html").ok) << cmd;
+    Answer r = call(cmd, "http://127.0.0.1:8123/remota.html");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, std::string(cmd) + " not allowed");
+  }
+  Answer u = call("jogo_apagar", "app://localhost/launcher.html");
+  EXPECT_EQ(u.value, "command jogo_apagar not found");
+}
+
+}  // namespace
