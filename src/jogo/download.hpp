@@ -3,6 +3,7 @@
 // page shows.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,11 +39,20 @@ class RespostaDownload {
   std::unique_ptr<Impl> impl_;
 };
 
+// What tests and benchmarks may change in a client; the launcher always uses the defaults.
+struct AjustesDownload {
+  // A connection, response head or body that makes no progress for this long ends the request.
+  std::chrono::milliseconds limite_parado{std::chrono::seconds(60)};
+  // PEM certificates trusted besides the built-in roots.
+  std::string raizes_extra;
+};
+
 // One client serves every request of an update run, over reused connections.
 class ClienteDownload {
  public:
   // Builds the client for `base` (https-only exactly when `base` begins with "https://").
   static Resultado<ClienteDownload> criar(std::string_view base);
+  static Resultado<ClienteDownload> criar(std::string_view base, const AjustesDownload& ajustes);
 
   ClienteDownload(ClienteDownload&&) noexcept;
   ClienteDownload& operator=(ClienteDownload&&) noexcept;

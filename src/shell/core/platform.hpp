@@ -26,6 +26,7 @@ struct ProxySettings {
   std::string http;      // proxy for http:// addresses
   std::string https;     // proxy for https:// addresses
   std::string no_proxy;  // comma-separated hosts that bypass the proxy ("<local>" already expanded)
+  std::string all;       // proxy for any scheme without its own entry above
 };
 ProxySettings system_proxy();
 

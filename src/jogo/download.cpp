@@ -1,0 +1,367 @@
+// The download client on libcurl's multi interface. One multi handle per client holds the
+// connection cache, so the requests of a run reuse their connections; each request is one easy
+// handle. Redirects are followed here, not by libcurl, so that every refusal has its own text.
+// A body is pulled: each read drives the transfer until libcurl hands over the next piece, and the
+// transfer pauses while a piece waits to be taken, so nothing is held beyond one piece.
+#include "jogo/download.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <utility>
+
+#include "jogo/endereco.hpp"
+#include "jogo/raizes.hpp"
+#include "jogo/razoes_http.hpp"
+#include "shell/core/fatal.hpp"
+#include "shell/core/platform.hpp"
+#include "shell/core/utf8.hpp"
+
+#ifndef TORVANEL_HOST_DOWNLOAD
+#error "TORVANEL_HOST_DOWNLOAD must be defined by the build"
+#endif
+
+namespace jogo {
+namespace {
+
+constexpr int kMaxRedirecionamentos = 10;
+constexpr long kTamanhoBuffer = 128 * 1024;
+constexpr char kErroCorpo[] = "error decoding response body";
+
+std::string sem_conexao(const std::string& causa) {
+  return "sem conexão com o servidor do jogo (" + causa + ")";
+}
+
+std::string com_endereco(const char* tipo, const std::string& texto) {
+  return std::string(tipo) + " for url (" + texto + ")";
+}
+
+void iniciar_curl() {
+  static std::once_flag uma_vez;
+  std::call_once(uma_vez, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) shell::fatal("erro ao iniciar a libcurl");
+  });
+}
+
+bool redirecionamento(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+// What the client's requests share: the multi handle (connection and name caches), the trust
+// anchors and the settings. Lives as long as the client or any response of it.
+struct Conexoes {
+  CURLM* multi = nullptr;
+  bool so_https = false;
+  std::chrono::milliseconds limite_parado{};
+  std::string raizes;
+  shell::platform::ProxySettings proxy;
+  curl_slist* cabecalhos = nullptr;
+
+  ~Conexoes() {
+    curl_slist_free_all(cabecalhos);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+  }
+};
+
+namespace {
+
+// One request of one address (a redirect is a new one).
+struct Transferencia {
+  std::shared_ptr<Conexoes> con;
+  CURL* easy = nullptr;
+  bool no_multi = false;
+
+  long status = 0;
+  bool cabecalho_pronto = false;
+  std::optional<std::string> location;
+
+  std::string pendente;  // body data that libcurl handed over and nobody has taken yet
+  std::string entregue;  // the piece last handed to the caller
+  bool pausada = false;
+  bool terminou = false;
+  CURLcode resultado = CURLE_OK;
+
+  // The stall bound: bytes moved so far, and when that count last changed while we waited.
+  curl_off_t movidos = -1;
+  std::chrono::steady_clock::time_point ultimo_movimento;
+
+  ~Transferencia() {
+    if (no_multi) curl_multi_remove_handle(con->multi, easy);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+  }
+
+  static size_t cabecalho(char* dados, size_t, size_t n, void* eu) {
+    auto& t = *static_cast<Transferencia*>(eu);
+    if (t.cabecalho_pronto) return n;  // trailers
+    std::string_view linha(dados, n);
+    if (linha.starts_with("HTTP/")) {
+      t.location.reset();
+    } else if (linha == "\r\n" || linha == "\n") {
+      long codigo = 0;
+      curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &codigo);
+      if (codigo >= 200 || codigo == 101) {
+        t.status = codigo;
+        t.cabecalho_pronto = true;
+      }
+    } else if (linha.size() > 9 && curl_strnequal(linha.data(), "location:", 9)) {
+      linha.remove_prefix(9);
+      while (!linha.empty() && (linha.front() == ' ' || linha.front() == '\t')) linha.remove_prefix(1);
+      while (!linha.empty() && static_cast<unsigned char>(linha.back()) <= ' ') linha.remove_suffix(1);
+      t.location = std::string(linha);
+    }
+    return n;
+  }
+
+  static size_t corpo(char* dados, size_t, size_t n, void* eu) {
+    auto& t = *static_cast<Transferencia*>(eu);
+    if (!t.pendente.empty()) {
+      t.pausada = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    t.pendente.assign(dados, n);
+    return n;
+  }
+
+  static int progresso(void* eu, curl_off_t, curl_off_t recebidos, curl_off_t, curl_off_t enviados) {
+    auto& t = *static_cast<Transferencia*>(eu);
+    if (t.pausada) return 0;  // a piece waits for its reader: not a stall of the network
+    const auto agora = std::chrono::steady_clock::now();
+    if (recebidos + enviados != t.movidos) {
+      t.movidos = recebidos + enviados;
+      t.ultimo_movimento = agora;
+      return 0;
+    }
+    return agora - t.ultimo_movimento > t.con->limite_parado ? 1 : 0;
+  }
+
+  // Drives every transfer of the client until `pronto` holds or this one has ended. Only the
+  // time spent here counts towards the stall bound.
+  void avancar(const std::function<bool()>& pronto) {
+    CURLM* m = con->multi;
+    ultimo_movimento = std::chrono::steady_clock::now();
+    while (!pronto() && !terminou) {
+      int ativos = 0;
+      if (curl_multi_perform(m, &ativos) != CURLM_OK) {
+        terminou = true;
+        resultado = CURLE_FAILED_INIT;
+        break;
+      }
+      int restam = 0;
+      while (CURLMsg* msg = curl_multi_info_read(m, &restam)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transferencia* outra = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &outra);
+        if (outra != nullptr) {
+          outra->terminou = true;
+          outra->resultado = msg->data.result;
+        }
+      }
+      if (pronto() || terminou) break;
+      curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  void retomar() {
+    if (pausada) {
+      pausada = false;
+      curl_easy_pause(easy, CURLPAUSE_CONT);
+    }
+  }
+};
+
+// Proxy for an address of scheme `esquema`, "" for none.
+const std::string& proxy_para(const shell::platform::ProxySettings& p, const std::string& esquema) {
+  const std::string& proprio = esquema == "https" ? p.https : p.http;
+  return proprio.empty() ? p.all : proprio;
+}
+
+std::unique_ptr<Transferencia> iniciar(const std::shared_ptr<Conexoes>& con, const Endereco& e) {
+  auto t = std::make_unique<Transferencia>();
+  t->con = con;
+  t->easy = curl_easy_init();
+  if (t->easy == nullptr) return nullptr;
+  CURL* h = t->easy;
+  curl_easy_setopt(h, CURLOPT_URL, e.pedido.c_str());
+  curl_easy_setopt(h, CURLOPT_PRIVATE, t.get());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "TORVANEL-launcher");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, con->cabecalhos);
+  curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kTamanhoBuffer);
+
+  curl_blob raizes{con->raizes.data(), con->raizes.size(), CURL_BLOB_NOCOPY};
+  curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &raizes);
+  curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, nullptr);
+  curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, nullptr);
+  curl_easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &raizes);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+
+  // The proxy is ours to choose: set even when empty, so that libcurl reads no variable itself.
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy_para(con->proxy, e.esquema).c_str());
+  curl_easy_setopt(h, CURLOPT_NOPROXY, con->proxy.no_proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+  // A connection, response head or body that moves no byte for the stall bound ends the request.
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(con->limite_parado.count()));
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transferencia::progresso);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, t.get());
+
+  if (!e.usuario.empty() || !e.senha.empty()) {
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(h, CURLOPT_USERNAME, e.usuario.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, e.senha.c_str());
+  }
+
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transferencia::cabecalho);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, t.get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transferencia::corpo);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, t.get());
+  if (curl_multi_add_handle(con->multi, h) != CURLM_OK) return nullptr;
+  t->no_multi = true;
+  return t;
+}
+
+}  // namespace
+
+std::string base_jogo() {
+  if (auto v = shell::platform::env_var("TORVANEL_JOGO_BASE");
+      v && (v->starts_with("http://127.0.0.1:") || v->starts_with("https://"))) {
+    if (v->back() != '/') v->push_back('/');
+    return *v;
+  }
+  return "https://" TORVANEL_HOST_DOWNLOAD "/jogo/";
+}
+
+// ---- RespostaDownload ----
+
+struct RespostaDownload::Impl {
+  std::unique_ptr<Transferencia> t;
+  bool falhou = false;
+};
+
+RespostaDownload::RespostaDownload(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+RespostaDownload::RespostaDownload(RespostaDownload&&) noexcept = default;
+RespostaDownload& RespostaDownload::operator=(RespostaDownload&&) noexcept = default;
+RespostaDownload::~RespostaDownload() = default;
+
+int RespostaDownload::status() const { return static_cast<int>(impl_->t->status); }
+
+Resultado<std::optional<std::string_view>> RespostaDownload::proximo_pedaco() {
+  Transferencia& t = *impl_->t;
+  if (impl_->falhou) return error(kErroCorpo);
+  t.entregue.clear();
+  t.retomar();
+  t.avancar([&] { return !t.pendente.empty(); });
+  if (!t.pendente.empty()) {
+    t.entregue.swap(t.pendente);
+    return std::optional<std::string_view>(t.entregue);
+  }
+  if (t.resultado != CURLE_OK) {
+    impl_->falhou = true;
+    return error(kErroCorpo);
+  }
+  return std::optional<std::string_view>();
+}
+
+Resultado<std::string> RespostaDownload::ler_bytes() {
+  std::string tudo;
+  for (;;) {
+    auto p = proximo_pedaco();
+    if (!p) return error(p.take_error());
+    if (!p.value()) return tudo;
+    tudo.append(*p.value());
+  }
+}
+
+Resultado<std::string> RespostaDownload::ler_texto() {
+  auto b = ler_bytes();
+  if (!b) return error(b.take_error());
+  if (shell::utf8_valid(*b)) return b;
+  return shell::utf8_lossy(*b);
+}
+
+// ---- ClienteDownload ----
+
+struct ClienteDownload::Impl {
+  std::shared_ptr<Conexoes> con;
+};
+
+ClienteDownload::ClienteDownload(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ClienteDownload::ClienteDownload(ClienteDownload&&) noexcept = default;
+ClienteDownload& ClienteDownload::operator=(ClienteDownload&&) noexcept = default;
+ClienteDownload::~ClienteDownload() = default;
+
+Resultado<ClienteDownload> ClienteDownload::criar(std::string_view base) {
+  return criar(base, AjustesDownload{});
+}
+
+Resultado<ClienteDownload> ClienteDownload::criar(std::string_view base, const AjustesDownload& ajustes) {
+  iniciar_curl();
+  auto con = std::make_shared<Conexoes>();
+  con->multi = curl_multi_init();
+  con->cabecalhos = curl_slist_append(nullptr, "Accept: */*");
+  if (con->multi == nullptr || con->cabecalhos == nullptr) return error(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  con->so_https = base.substr(0, 8) == "https://";
+  con->limite_parado = ajustes.limite_parado;
+  con->raizes = std::string(raizes_confiaveis());
+  if (!ajustes.raizes_extra.empty()) con->raizes += "\n" + ajustes.raizes_extra;
+  con->proxy = shell::platform::system_proxy();
+  auto impl = std::make_unique<Impl>();
+  impl->con = std::move(con);
+  return ClienteDownload(std::move(impl));
+}
+
+Resultado<RespostaDownload> ClienteDownload::buscar(std::string_view endereco) {
+  const auto& con = impl_->con;
+  auto e = analisar_endereco(endereco);
+  if (!e) return error(sem_conexao("builder error"));
+  if (!e->http_ou_https() || (con->so_https && e->esquema != "https")) {
+    return error(sem_conexao(com_endereco("builder error", e->texto)));
+  }
+  Endereco atual = std::move(*e);
+  for (int seguidos = 0;;) {
+    auto t = iniciar(con, atual);
+    if (!t) return error(sem_conexao(com_endereco("error sending request", atual.texto)));
+    t->avancar([&] { return t->cabecalho_pronto; });
+    if (!t->cabecalho_pronto) {
+      return error(sem_conexao(com_endereco("error sending request", atual.texto)));
+    }
+    const long status = t->status;
+    if (redirecionamento(status) && t->location && shell::utf8_valid(*t->location)) {
+      if (auto alvo = analisar_endereco(*t->location, &atual)) {
+        if (seguidos == kMaxRedirecionamentos) {
+          return error(sem_conexao(com_endereco("error following redirect", atual.texto)));
+        }
+        if (con->so_https && alvo->esquema != "https") {
+          return error(sem_conexao(com_endereco("error following redirect", alvo->texto)));
+        }
+        if (!alvo->http_ou_https()) {
+          return error(sem_conexao(com_endereco("builder error", alvo->texto)));
+        }
+        ++seguidos;
+        atual = std::move(*alvo);
+        continue;
+      }
+    }
+    if (status >= 200 && status <= 299) {
+      auto r = std::make_unique<RespostaDownload::Impl>();
+      r->t = std::move(t);
+      return RespostaDownload(std::move(r));
+    }
+    return error("o servidor do jogo respondeu " + texto_status(static_cast<int>(status)));
+  }
+}
+
+}  // namespace jogo
