@@ -9,7 +9,7 @@ namespace jogo {
 
 class Estado {
  public:
-  explicit Estado(std::string token) : token(std::move(token)) {}
+  explicit Estado(std::string t) : token(std::move(t)) {}
 
   // This run's launch token: 48 lower-case hex digits of 24 random bytes. Never changes.
   const std::string token;
