@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/core/assets.hpp"
+#include "shell/core/icon.hpp"
 #include "shell/core/permissions.hpp"
 #include "shell/core/result.hpp"
 
@@ -39,12 +40,6 @@ struct WindowConfig {
   bool fullscreen = false;
   bool zoom_hotkeys = false;  // zoom by Ctrl with +/- or the wheel
   bool devtools = false;      // developer tools (never in a release build)
-};
-
-// An RGBA picture, rows top to bottom.
-struct Icon {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
 };
 
 struct PackageInfo {

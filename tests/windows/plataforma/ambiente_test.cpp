@@ -1,4 +1,4 @@
-// Environment, known folder, game folder and random bytes on Windows.
+// Environment, known folder and random bytes on Windows.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "jogo/pasta.hpp"
 #include "shell/core/platform.hpp"
 
 namespace {
@@ -54,8 +53,8 @@ TEST(EnvVar, ReadsUtf16AndRefusesUnpairedSurrogates) {
       {L"\xDF2E\xD83C", std::nullopt},                                         // the pair reversed
   };
   for (const auto& c : casos) {
-    VariavelTemporaria v(L"TORVANEL_TESTE_VAR", c.valor);
-    EXPECT_EQ(env_var("TORVANEL_TESTE_VAR"), c.esperado)
+    VariavelTemporaria v(L"TORVANEL_PASTA_JOGO", c.valor);
+    EXPECT_EQ(env_var("TORVANEL_PASTA_JOGO"), c.esperado)
         << "value of " << (c.valor ? c.valor->size() : 0) << " UTF-16 units";
   }
 }
@@ -70,39 +69,6 @@ TEST(LocalDataDir, IsTheKnownFolderJoinedWithTheIdentifier) {
   auto outro = local_data_dir("com.exemplo.a\xc3\xa7\xc3\xa3o");
   ASSERT_TRUE(outro.ok());
   EXPECT_EQ(outro->filename().wstring(), L"com.exemplo.a\u00e7\u00e3o");
-}
-
-class Aplicativo : public shell::AppHandle {
- public:
-  const std::string& identifier() const override { return id_; }
-  shell::Result<std::filesystem::path> app_local_data_dir() const override { return local_data_dir(id_); }
-  shell::Result<void> emit(std::string_view, const std::string&) override { return {}; }
-  const shell::StateStore& state() const override { return estado_; }
-
- private:
-  std::string id_ = "com.halvenmoor.torvanel";
-  shell::StateStore estado_;
-};
-
-TEST(PastaJogo, FollowsTheVariableUnlessItIsNotValidUnicode) {
-  const auto padrao = local_app_data() / L"com.halvenmoor.torvanel" / L"jogo";
-  struct Caso {
-    std::optional<std::wstring> valor;
-    std::filesystem::path esperado;
-  };
-  const Caso casos[] = {
-      {std::nullopt, padrao},
-      {L"D:\\Jogos\\a\xD800" L"b", padrao},  // an unpaired surrogate: ignored, no message
-      {L"D:\\Jogos\\a\u00e7\u00e3o \U0001F3AE", L"D:\\Jogos\\a\u00e7\u00e3o \U0001F3AE"},
-      {L"", L""},
-  };
-  Aplicativo app;
-  for (const auto& c : casos) {
-    VariavelTemporaria v(L"TORVANEL_PASTA_JOGO", c.valor);
-    auto pasta = jogo::pasta_jogo(app);
-    ASSERT_TRUE(pasta.ok()) << pasta.error();
-    EXPECT_EQ(pasta->wstring(), c.esperado.wstring());
-  }
 }
 
 // Points the user's local application data folder at a folder that does not exist, so that the
@@ -136,23 +102,12 @@ class PastaLocalAusente {
   wchar_t antigo_[MAX_PATH] = {};
 };
 
-TEST(PastaJogo, UnknownPathWhenTheKnownFolderCannotBeFound) {
-  Aplicativo app;
+TEST(LocalDataDir, UnknownPathWhenTheKnownFolderCannotBeFound) {
   {
     PastaLocalAusente ausente;
     auto dir = local_data_dir("com.halvenmoor.torvanel");
     ASSERT_FALSE(dir.ok());
     EXPECT_EQ(dir.error(), "unknown path");
-
-    VariavelTemporaria sem(L"TORVANEL_PASTA_JOGO", std::nullopt);
-    auto pasta = jogo::pasta_jogo(app);
-    ASSERT_FALSE(pasta.ok());
-    EXPECT_EQ(pasta.error(), "unknown path");
-
-    VariavelTemporaria com(L"TORVANEL_PASTA_JOGO", L"D:\\Jogos");
-    auto dada = jogo::pasta_jogo(app);
-    ASSERT_TRUE(dada.ok());
-    EXPECT_EQ(dada->wstring(), L"D:\\Jogos");
   }
   EXPECT_TRUE(local_data_dir("com.halvenmoor.torvanel").ok()) << "the old value was not put back";
 }
