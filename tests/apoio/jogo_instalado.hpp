@@ -1,0 +1,41 @@
+// A game folder with an installed version, as an update leaves it: the files of `fonte` published
+// by the fixture signer with the development key, then put in place as instalado.json,
+// instalado.sig and arquivos/<sha256>.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "assinatura.hpp"
+
+namespace teste {
+
+// Writes each (path, contents) under `pasta`, making sub-folders.
+inline void escrever_arquivos(const std::filesystem::path& pasta,
+                              const std::map<std::string, std::string>& arquivos) {
+  for (const auto& [caminho, conteudo] : arquivos) {
+    const auto p = pasta / caminho;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << conteudo;
+  }
+}
+
+// Publishes `fonte` as version `versao` into `pasta`/.publicado and installs it in `pasta`.
+inline void instalar_jogo(const std::filesystem::path& fonte, const std::filesystem::path& pasta,
+                          std::uint32_t versao) {
+  namespace fs = std::filesystem;
+  const auto pub = pasta / ".publicado";
+  auto r = assinar::publicar(assinar::chave_de_teste(TORVANEL_FONTE), fonte, versao, "teste", pub);
+  if (!r) throw std::runtime_error("publicar: " + r.error());
+  fs::create_directories(pasta / "arquivos");
+  fs::copy_file(pub / "manifest.json", pasta / "instalado.json", fs::copy_options::overwrite_existing);
+  fs::copy_file(pub / "manifest.sig", pasta / "instalado.sig", fs::copy_options::overwrite_existing);
+  fs::copy(pub / "arquivos", pasta / "arquivos", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  fs::remove_all(pub);
+}
+
+}  // namespace teste
