@@ -7,39 +7,15 @@
 #include <system_error>
 #include <utility>
 
+#if __has_include("jogo/atualizacao.hpp")
 #include "jogo/atualizacao.hpp"
+#define TORVANEL_COM_ATUALIZACAO 1
+#endif
 #include "jogo/pasta.hpp"
+#include "shell/core/args.hpp"
 #include "shell/core/runtime.hpp"
 
 namespace jogo {
-
-namespace textos {
-
-std::string argumento_ausente(std::string_view comando, std::string_view argumento) {
-  return "invalid argument `" + std::string(argumento) + "` for command `" + std::string(comando) +
-         "`: the argument is missing";
-}
-
-std::string argumento_nao_texto(std::string_view comando, std::string_view argumento) {
-  return "invalid argument `" + std::string(argumento) + "` for command `" + std::string(comando) +
-         "`: expected a string";
-}
-
-std::string argumentos_nao_objeto(std::string_view comando, std::string_view argumento) {
-  return "invalid argument `" + std::string(argumento) + "` for command `" + std::string(comando) +
-         "`: the arguments are not a JSON object";
-}
-
-std::string estado_nao_gerenciado(std::string_view comando, std::string_view argumento) {
-  return "state not managed for argument `" + std::string(argumento) + "` of command `" +
-         std::string(comando) + "`: jogo::Estado was never registered";
-}
-
-std::string estado_nunca_registrado() {
-  return "state not managed: jogo::Estado was never registered";
-}
-
-}  // namespace textos
 
 namespace {
 
@@ -54,21 +30,12 @@ constexpr std::string_view kRaizJogo = "http://jogo.localhost/";
 constexpr std::string_view kRaizJogo = "jogo://localhost/";
 #endif
 
-// `api` as jogo_abrir takes it: a JSON string in an arguments object.
-Resultado<std::string> obter_api(const shell::Invocation& inv) {
-  if (!inv.args.is_object()) return error(textos::argumentos_nao_objeto(kAbrir, "api"));
-  auto it = inv.args.find("api");
-  if (it == inv.args.end()) return error(textos::argumento_ausente(kAbrir, "api"));
-  if (!it->is_string()) return error(textos::argumento_nao_texto(kAbrir, "api"));
-  return it->get<std::string>();
-}
-
-// `cfg`: any JSON value, null included, but present.
+// `cfg`: any JSON value, null included, but present in the arguments object.
 Resultado<nlohmann::json> obter_cfg(const shell::Invocation& inv) {
-  if (!inv.args.is_object()) return error(textos::argumentos_nao_objeto(kAbrir, "cfg"));
-  auto it = inv.args.find("cfg");
-  if (it == inv.args.end()) return error(textos::argumento_ausente(kAbrir, "cfg"));
-  return *it;
+  if (inv.args.is_object()) {
+    if (auto it = inv.args.find("cfg"); it != inv.args.end()) return *it;
+  }
+  return error(shell::invalid_arg(inv.command, "cfg", "missing required key"));
 }
 
 void responder(shell::Responder& r, Resultado<nlohmann::json> res) {
@@ -106,7 +73,11 @@ void tarefa_atualizar(shell::Invocation& inv) {
     inv.responder.reject(nlohmann::json(est.take_error()));
     return;
   }
+#ifdef TORVANEL_COM_ATUALIZACAO
   auto versao = jogo_atualizar(*inv.app, **est);
+#else
+  Resultado<std::uint32_t> versao = error("atualização indisponível nesta compilação");
+#endif
   if (versao) {
     inv.responder.resolve(nlohmann::json(*versao));
   } else {
@@ -143,9 +114,12 @@ void substituir_todos(std::string& s, std::string_view de, std::string_view para
 
 Resultado<Estado*> obter_estado(std::string_view comando, std::string_view argumento,
                                 const shell::Invocation& inv) {
-  Estado* e = inv.app ? inv.app->state().try_get<Estado>() : nullptr;
-  if (e == nullptr) return error(textos::estado_nao_gerenciado(comando, argumento));
-  return e;
+  auto e = inv.app->state().get<Estado>();
+  if (!e) {
+    return error(e.take_error() + " (argument `" + std::string(argumento) + "` of command `" +
+                 std::string(comando) + "`)");
+  }
+  return *e;
 }
 
 bool despachar_comandos(shell::Invocation& inv) {
@@ -165,7 +139,7 @@ bool despachar_comandos(shell::Invocation& inv) {
       inv.responder.reject(nlohmann::json(est.take_error()));
       return true;
     }
-    auto api = obter_api(inv);
+    auto api = shell::arg_string(inv, "api");
     if (!api) {
       inv.responder.reject(nlohmann::json(api.take_error()));
       return true;

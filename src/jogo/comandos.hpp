@@ -19,8 +19,8 @@ namespace jogo {
 // and gives false, so that the shell answers with its error for a command that does not exist.
 bool despachar_comandos(shell::Invocation& inv);
 
-// The managed Estado, or the error for a state that is not managed, naming `argumento` and
-// `comando`.
+// The managed Estado, or the shell's error for a state that is not managed, naming the type,
+// `argumento` and `comando`.
 Resultado<Estado*> obter_estado(std::string_view comando, std::string_view argumento,
                                 const shell::Invocation& inv);
 
@@ -49,15 +49,5 @@ std::string codificar_url(std::string_view texto);
 
 // The game page address for `api` and this run's token.
 std::string endereco_jogo(std::string_view api, std::string_view token);
-
-// The shell-side error texts of the commands, kept together so that their wording stays one.
-namespace textos {
-std::string argumento_ausente(std::string_view comando, std::string_view argumento);
-std::string argumento_nao_texto(std::string_view comando, std::string_view argumento);
-std::string argumentos_nao_objeto(std::string_view comando, std::string_view argumento);
-std::string estado_nao_gerenciado(std::string_view comando, std::string_view argumento);
-// The stop message when a scheme request finds no managed Estado.
-std::string estado_nunca_registrado();
-}  // namespace textos
 
 }  // namespace jogo

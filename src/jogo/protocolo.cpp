@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "jogo/arquivo.hpp"
-#include "jogo/comandos.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/estado.hpp"
 #include "jogo/pasta.hpp"
@@ -87,8 +86,9 @@ shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_vi
   if (!caminho_valido(caminho)) return resposta(404, kTexto, std::string(kNaoEncontrado));
 
   // 3. Estado is managed before the application runs; its absence is a program error.
-  const Estado* estado = app.state().try_get<Estado>();
-  if (estado == nullptr) shell::fatal(textos::estado_nunca_registrado());
+  auto gerenciado = app.state().get<Estado>();
+  if (!gerenciado) shell::fatal(gerenciado.error());
+  const Estado* estado = *gerenciado;
 
   // 4. The start page only with this run's token.
   const bool inicio = caminho == kInicio;

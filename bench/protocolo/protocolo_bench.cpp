@@ -1,0 +1,83 @@
+// A scheme request for a listed 16 KiB file with a 2,000-entry installed list, and its floor:
+// reading and hashing the stored file plus verificar_lista of the list, called directly.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <map>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apoio/app_gravador.hpp"
+#include "apoio/jogo_instalado.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "jogo/arquivo.hpp"
+#include "jogo/digestos.hpp"
+#include "jogo/estado.hpp"
+#include "jogo/lista.hpp"
+#include "jogo/protocolo.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEntradas = 2000;
+const char* kAlvo = "dados/alvo.bin";
+
+struct Cenario {
+  teste::PastaTemporaria fonte{"bench-fonte"};
+  teste::PastaTemporaria pasta{"bench-pasta"};
+  teste::AppGravador app;
+  std::string armazenado;
+
+  Cenario() {
+    std::map<std::string, std::string> arquivos{{"index.html", "<p>jogo</p>"}};
+    for (int i = 0; arquivos.size() < kEntradas - 1; ++i) {
+      arquivos["sprites/s" + std::to_string(i) + ".png"] = "png " + std::to_string(i);
+    }
+    std::string alvo(16 * 1024, '\0');
+    for (std::size_t i = 0; i < alvo.size(); ++i) alvo[i] = static_cast<char>(i * 131 + 7);
+    arquivos[kAlvo] = alvo;
+    teste::escrever_arquivos(fonte.caminho(), arquivos);
+    teste::instalar_jogo(fonte.caminho(), pasta / "jogo", 1);
+    ::setenv("TORVANEL_PASTA_JOGO", (pasta / "jogo").c_str(), 1);
+    app.estados().manage(std::make_shared<jogo::Estado>(std::string(48, 'a')));
+    armazenado = (pasta / "jogo" / "arquivos" / jogo::sha256_hex(alvo)).string();
+  }
+};
+
+Cenario& cenario() {
+  static Cenario c;  // its folders go at exit
+  return c;
+}
+
+void BM_pedido_arquivo(benchmark::State& st) {
+  auto& c = cenario();
+  const std::string url = std::string("jogo://localhost/") + kAlvo;
+  for (auto _ : st) {
+    auto r = jogo::responder_jogo(c.app, url);
+    if (r.status != 200) st.SkipWithError("resposta diferente de 200");
+    benchmark::DoNotOptimize(r.body.data());
+  }
+}
+
+void BM_piso(benchmark::State& st) {
+  auto& c = cenario();
+  const auto pasta = c.pasta / "jogo";
+  // The list and its signature in memory: only verificar_lista of them is in the floor.
+  auto lista = jogo::ler_arquivo(pasta / "instalado.json");
+  auto sig = jogo::ler_arquivo(pasta / "instalado.sig");
+  for (auto _ : st) {
+    auto m = jogo::verificar_lista(*lista, *sig);
+    if (!m) st.SkipWithError("lista não verifica");
+    auto dados = jogo::ler_arquivo(c.armazenado);
+    benchmark::DoNotOptimize(jogo::sha256_hex(*dados));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_pedido_arquivo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_piso)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
