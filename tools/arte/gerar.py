@@ -370,15 +370,24 @@ def fundo():
     t = Tela(W, H, (0, 0, 0, 255))
     ceu = [(26, 14, 52), (44, 20, 78), (74, 30, 104), (112, 40, 118), (158, 58, 112), (208, 92, 92), (240, 140, 84), (252, 188, 110)]
     horizonte = 128
-    # sky in dithered bands
-    for y in range(horizonte + 10):
-        f = min(0.999, (y / (horizonte + 10)) ** 1.3) * (len(ceu) - 1)
+    # sky: many flat bands, a checkerboard only where two bands meet
+    faixas = 22
+    alto_ceu = horizonte + 10
+    def cor_ceu(f):
+        f = min(0.999, max(0.0, f)) * (len(ceu) - 1)
         i = int(f)
-        frac = f - i
+        return mistura(ceu[i] + (255,), ceu[i + 1] + (255,), f - i)
+    for y in range(alto_ceu):
+        f = (y / alto_ceu) ** 1.25 * faixas
+        banda = int(f)
+        c0 = cor_ceu(banda / faixas)
+        c1 = cor_ceu((banda + 1) / faixas)
+        resto = f - banda
         for x in range(W):
-            limiar = ((x % 2) * 2 + (y % 2)) / 4.0 + 0.125  # 2x2 ordered dither
-            c = ceu[i + 1] if frac > limiar else ceu[i]
-            t.put(x, y, c + (255,))
+            c = c0
+            if resto > 0.8 and (x + y) % 2 == 0:
+                c = c1
+            t.put(x, y, c)
     # stars in the upper sky
     for _ in range(110):
         x, y = rnd.randrange(W), rnd.randrange(0, 70)
@@ -388,17 +397,17 @@ def fundo():
             for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
                 t.put(x + dx, y + dy, (b, b, 255, 140))
     # crescent moon and a smaller second moon
-    t.disco(96, 30, 13, (255, 244, 210, 60))
-    t.disco(96, 30, 10, (255, 244, 214, 255))
-    t.disco(101, 26, 9.5, ceu[0] + (255,))
-    for y in range(12, 48):
-        for x in range(80, 115):
-            c = t.get(x, y)
-            if c[:3] == ceu[0]:
-                t.put(x, y, (26, 14, 52, 255))
-    t.disco(152, 20, 4.5, (180, 200, 255, 255))
-    t.disco(151, 19, 2, (220, 230, 255, 255))
-    t.disco(153, 22, 1, (150, 170, 230, 255))
+    lx, ly = 206, 30
+    t.disco(lx, ly, 14, (255, 244, 210, 26))
+    t.disco(lx, ly, 12, (255, 244, 210, 30))
+    for y in range(ly - 12, ly + 13):
+        for x in range(lx - 12, lx + 13):
+            if (x - lx) ** 2 + (y - ly) ** 2 <= 100 and (x - lx - 5) ** 2 + (y - ly + 4) ** 2 > 81:
+                borda = (x - lx) ** 2 + (y - ly) ** 2 > 72
+                t.put(x, y, (236, 214, 170, 255) if borda else (255, 246, 216, 255))
+    t.disco(252, 16, 4.5, (170, 190, 250, 255))
+    t.disco(251, 15, 2.5, (215, 228, 255, 255))
+    t.put(253, 18, (140, 160, 220, 255))
     # clouds near the tower top and across the sky
     def nuvem(cx, cy, larg, cor, sombra):
         for k in range(int(larg / 6)):
@@ -429,17 +438,19 @@ def fundo():
     # river winding from the village to the bottom
     for y in range(132, H):
         f = (y - 132) / (H - 132)
-        cx = 180 + 30 * math.sin(f * 3.2) - 40 * f
+        cx = 222 + 30 * math.sin(f * 3.2) - 40 * f
         larg = 2 + f * 22
         for x in range(int(cx - larg), int(cx + larg) + 1):
-            brilho = ((x + y * 3) % 11 == 0)
-            cor = (250, 170, 120, 255) if brilho else mistura((90, 110, 170, 255), (60, 70, 140, 255), f)
+            brilho = rnd.random() < 0.035
+            cor = (250, 180, 130, 255) if brilho else mistura((96, 112, 176, 255), (58, 66, 136, 255), f)
+            if x == int(cx - larg) or x == int(cx + larg):
+                cor = (44, 52, 100, 255)
             t.put(x, y, cor)
     # walled village on a hill in the middle
-    vx0, vx1, vy = 118, 206, 128
+    vx0, vx1, vy = 180, 268, 128
     pedra, pedra_e, telhado, telhado_e = (120, 104, 128, 255), (84, 72, 98, 255), (150, 58, 54, 255), (104, 40, 44, 255)
     janela = (255, 206, 110, 255)
-    casas = [(124, 10, 9), (136, 12, 12), (150, 9, 8), (161, 11, 14), (174, 10, 10), (186, 12, 9), (197, 8, 11)]
+    casas = [(186, 10, 9), (198, 12, 12), (212, 9, 8), (223, 11, 14), (236, 10, 10), (248, 12, 9), (259, 8, 11)]
     for (hx, hw, hh) in casas:
         t.rect(hx, vy - hh, hx + hw, vy, (168, 150, 128, 255))
         t.rect(hx + hw - 2, vy - hh, hx + hw, vy, (130, 112, 100, 255))
@@ -450,11 +461,11 @@ def fundo():
         if hw > 9:
             t.put(hx + hw - 4, vy - hh + 4, janela)
     # church spire
-    t.rect(160, vy - 26, 165, vy - 12, (168, 150, 128, 255))
-    t.poligono([(158, vy - 25), (162.5, vy - 40), (167, vy - 25)], (96, 60, 110, 255))
-    t.put(162, vy - 20, janela)
+    t.rect(222, vy - 26, 227, vy - 12, (168, 150, 128, 255))
+    t.poligono([(220, vy - 25), (224.5, vy - 40), (229, vy - 25)], (96, 60, 110, 255))
+    t.put(224, vy - 20, janela)
     # windmill on the left of the village
-    mx, my = 108, vy - 4
+    mx, my = 156, vy + 2
     t.poligono([(mx - 6, my), (mx - 4, my - 20), (mx + 4, my - 20), (mx + 6, my)], (196, 176, 146, 255))
     t.poligono([(mx - 5, my - 20), (mx, my - 26), (mx + 5, my - 20)], telhado)
     t.rect(mx - 1, my - 6, mx + 1, my, (80, 50, 30, 255))
@@ -476,14 +487,14 @@ def fundo():
     for x in range(vx0, vx1, 8):
         for y in range(vy - 5, vy + 3, 3):
             t.put(x + (y % 2) * 4, y, pedra_e)
-    for tx in (vx0 - 8, 160, vx1 + 6):
+    for tx in (vx0 - 8, 222, vx1 + 6):
         t.rect(tx - 4, vy - 18, tx + 4, vy + 4, pedra)
         t.rect(tx + 2, vy - 18, tx + 4, vy + 4, pedra_e)
         t.poligono([(tx - 6, vy - 17), (tx, vy - 28), (tx + 6, vy - 17)], (72, 52, 110, 255))
         t.put(tx - 1, vy - 12, janela)
         t.put(tx, vy - 12, janela)
-    t.rect(157, vy - 4, 163, vy + 4, (40, 26, 24, 255))  # the gate
-    t.rect(158, vy - 5, 162, vy - 5, (40, 26, 24, 255))
+    t.rect(219, vy - 4, 225, vy + 4, (40, 26, 24, 255))  # the gate
+    t.rect(220, vy - 5, 224, vy - 5, (40, 26, 24, 255))
     # tall stone tower on the right rising into the clouds
     tx0, tx1 = 300, 334
     for y in range(0, 168):
@@ -512,12 +523,16 @@ def fundo():
     for y in range(gy + 2, gy + 12):
         for x in range(gx - 12 - (y - gy), gx + 13 + (y - gy)):
             t.put(x, y, (255, 200, 110, 50))
-    # clouds wrapping the tower top
-    for k in range(6):
-        t.disco(290 + k * 11, 10 + (k % 2) * 4, 9, (120, 52, 110, 255))
-        t.disco(290 + k * 11, 8 + (k % 2) * 4, 7.5, (178, 86, 134, 255))
-    for k in range(4):
-        t.disco(296 + k * 14, 24 + (k % 2) * 3, 6, (150, 70, 130, 230))
+    # clouds wrapping the tower top: flat layered banks
+    def banco(cx, cy, rx, ry, cor):
+        for y in range(int(cy - ry), int(cy + ry) + 1):
+            for x in range(int(cx - rx), int(cx + rx) + 1):
+                if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1:
+                    t.put(x, y, cor)
+    for (cx, cy, rx, ry) in ((300, 14, 26, 7), (336, 8, 30, 8), (364, 16, 24, 6), (318, 26, 22, 5), (350, 28, 18, 4)):
+        banco(cx, cy + 2, rx, ry, (110, 48, 104, 255))
+        banco(cx, cy, rx - 2, ry - 1, (172, 84, 132, 255))
+        banco(cx - rx * 0.3, cy - ry * 0.4, rx * 0.5, max(1.5, ry * 0.35), (214, 120, 150, 255))
     # dark pines framing both sides
     def pinheiro(px, py, alt, cor, cor2):
         for i in range(alt):
