@@ -49,9 +49,9 @@ describe('with the shipped files', () => {
       const img = new Image();
       img.src = url;
       await img.decode();
-      return [url.replace(location.origin, ''), img.naturalWidth, img.naturalHeight];
+      return [url === new URL('abertura_fundo.png', location.href).href, img.naturalWidth, img.naturalHeight];
     });
-    assert.deepEqual(fundo, ['/abertura_fundo.png', 384, 216]);
+    assert.deepEqual(fundo, [true, 384, 216]);
     await fechar();
   });
 });

@@ -30,6 +30,8 @@ async function iniciar() {
     args: [
       '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
       '--no-first-run', '--disable-component-update', '--disable-sync',
+      // the web-font service is out of reach here; make that certain and immediate
+      '--host-resolver-rules=MAP fonts.googleapis.com ~NOTFOUND, MAP fonts.gstatic.com ~NOTFOUND',
     ],
   });
   const estatico = await servidorEstatico(APP);
@@ -58,7 +60,8 @@ function configTeste(amb, extra = {}) {
 }
 
 // opcoes: ponte (fake bridge options, or null for a page without bridge), config (object, or
-// a string body served as is, or 'falha' for an unreachable file; default the test list),
+// a string body served as is, 'falha' for a dropped connection, 'real' for the shipped file;
+// default the test list),
 // posts (likewise; default the shipped file), local / sessao (storage to seed), viewport,
 // reducedMotion, semArmazenamento (storage that throws).
 async function abrir(amb, opcoes = {}) {
@@ -69,19 +72,16 @@ async function abrir(amb, opcoes = {}) {
   const pagina = await contexto.newPage();
   const erros = [];
   pagina.on('pageerror', (e) => erros.push(e));
-  await pagina.route(/^https:\/\/fonts\.(googleapis|gstatic)\.com\//, (r) => r.abort());
-  const substituto = (nome, valor) => pagina.route(amb.estatico.base + '/' + nome, (r) => {
-    if (valor === 'falha') return r.abort('connectionrefused');
-    const corpo = typeof valor === 'string' ? valor : JSON.stringify(valor);
-    return r.fulfill({ status: 200, contentType: 'application/json', body: corpo });
-  });
+  const subst = {};
   const config = opcoes.config === undefined ? configTeste(amb) : opcoes.config;
-  if (config !== 'real') await substituto('launcher-config.json', config);
-  if (opcoes.posts !== undefined) await substituto('discord_posts.json', opcoes.posts);
+  const corpo = (v) => (v === 'falha' ? null : typeof v === 'string' ? v : JSON.stringify(v));
+  if (config !== 'real') subst['launcher-config.json'] = corpo(config);
+  if (opcoes.posts !== undefined) subst['discord_posts.json'] = corpo(opcoes.posts);
+  const base = amb.estatico.base + amb.estatico.cena(subst);
 
   if (opcoes.local || opcoes.sessao) {
     // Seed the origin's storage from a page of the same origin before the launcher starts.
-    await pagina.goto(amb.estatico.base + '/semente');
+    await pagina.goto(base + '/semente');
     await pagina.evaluate(([l, s]) => {
       for (const [k, v] of Object.entries(l || {})) localStorage.setItem(k, v);
       for (const [k, v] of Object.entries(s || {})) sessionStorage.setItem(k, v);
@@ -95,7 +95,7 @@ async function abrir(amb, opcoes = {}) {
     });
   }
   if (opcoes.ponte !== null) await pagina.addInitScript(instalarPonte, opcoes.ponte || {});
-  await pagina.goto(amb.estatico.base + '/launcher.html');
+  await pagina.goto(base + '/launcher.html');
   return { pagina, contexto, erros, fechar: () => contexto.close() };
 }
 
