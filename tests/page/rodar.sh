@@ -1,8 +1,11 @@
 #!/bin/sh
-# Runs the page tests; installs playwright-core from the lock file first when it is missing.
+# Runs a folder of page tests (default: all of them) with node's test runner; installs
+# playwright-core from the lock file first when it is missing.
 set -e
 cd "$(dirname "$0")"
 if [ ! -d node_modules/playwright-core ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
+cd "${1:-.}"
+shift 2>/dev/null || true
 exec node --test --test-concurrency=2 "$@"

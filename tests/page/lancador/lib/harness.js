@@ -9,9 +9,9 @@ const assert = require('node:assert/strict');
 const { chromium } = require('playwright-core');
 const { servidorEstatico } = require('./estatico');
 const { instalarPonte } = require('./ponte-falsa');
-const { servidorJogo } = require('../../servers/jogo-http');
+const { servidorJogo } = require('../../../servers/jogo-http');
 
-const RAIZ = path.resolve(__dirname, '..', '..', '..');
+const RAIZ = path.resolve(__dirname, '..', '..', '..', '..');
 const APP = path.join(RAIZ, 'app');
 const CHROMIUM = process.env.TORVANEL_CHROMIUM || '/usr/bin/chromium';
 
