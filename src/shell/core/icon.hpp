@@ -5,15 +5,19 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace shell {
 
 // An RGBA picture: 8 bits each of red, green, blue and alpha per pixel, rows top to bottom, no
 // padding (rgba.size() == width * height * 4).
+// Where a platform keeps its icons as image files (Linux: the embedded application icons), `png`
+// may hold a PNG file instead, which the backend decodes; it wins over `rgba` when set.
 struct Icon {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
+  std::string png;
 };
 
 namespace platform {

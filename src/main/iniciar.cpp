@@ -1,0 +1,92 @@
+#include "main/iniciar.hpp"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "jogo/estado.hpp"
+#include "main/contexto.hpp"
+#include "shell/core/app.hpp"
+#include "shell/core/fatal.hpp"
+#include "shell/plugins/process/process.hpp"
+
+#if __has_include("jogo/comandos.hpp") && __has_include("jogo/protocolo.hpp")
+#include "jogo/comandos.hpp"
+#include "jogo/protocolo.hpp"
+#define TORVANEL_COM_COMANDOS 1
+#endif
+#if __has_include("shell/plugins/updater/updater.hpp")
+#include "shell/plugins/updater/updater.hpp"
+#define TORVANEL_COM_UPDATER 1
+#endif
+
+// Generated at build time by tools/empacotar from app/.
+std::span<const shell::EmbeddedAsset> torvanel_ativos();
+
+namespace torvanel {
+namespace {
+
+// The one-shot entries of the two handler objects: they take the arguments over and forward them.
+void entrada_protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req, shell::SchemeResponder resp) {
+#ifdef TORVANEL_COM_COMANDOS
+  jogo::protocolo_jogo(ctx, std::move(req), std::move(resp));
+#else
+  (void)ctx;
+  (void)req;
+  resp(shell::SchemeResponse{404, {{"Content-Type", "text/plain"}, {"Cache-Control", "no-store"}}, "404"});
+#endif
+}
+
+bool entrada_comandos(shell::Invocation& inv) {
+#ifdef TORVANEL_COM_COMANDOS
+  return jogo::despachar_comandos(inv);
+#else
+  (void)inv;
+  return false;
+#endif
+}
+
+// Produces the context on a short-lived thread with an 8 MiB stack; the caller waits for it.
+shell::Context contexto_em_linha_propria() {
+  struct Troca {
+    std::optional<shell::Context> ctx;
+  } troca;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u);
+  pthread_t linha;
+  const int rc = pthread_create(
+      &linha, &attr,
+      [](void* p) -> void* {
+        static_cast<Troca*>(p)->ctx = contexto(shell::AssetStore(torvanel_ativos()));
+        return nullptr;
+      },
+      &troca);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) shell::fatal(std::string("erro ao abrir o TORVANEL: linha do contexto: ") + std::strerror(rc));
+  pthread_join(linha, nullptr);
+  if (!troca.ctx) shell::fatal("erro ao abrir o TORVANEL: contexto ausente");
+  return std::move(*troca.ctx);
+}
+
+}  // namespace
+
+int iniciar_aplicativo() {
+  shell::Builder builder;
+#ifdef TORVANEL_COM_UPDATER
+  builder.plugin(shell::plugins::updater_plugin());
+#endif
+  builder.plugin(shell::plugins::process_plugin());
+  builder.manage(jogo::novo_estado());
+  builder.register_asynchronous_uri_scheme_protocol("jogo", entrada_protocolo_jogo);
+  builder.invoke_handler(entrada_comandos);
+  shell::Context ctx = contexto_em_linha_propria();
+  auto app = std::move(builder).build(std::move(ctx));
+  if (!app) shell::fatal("erro ao abrir o TORVANEL: " + app.error());
+  return (*app)->run();
+}
+
+}  // namespace torvanel

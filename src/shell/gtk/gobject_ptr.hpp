@@ -1,0 +1,51 @@
+// RAII for GLib and GObject resources: every reference taken is released on every path.
+#pragma once
+
+#include <glib-object.h>
+#include <glib.h>
+
+#include <memory>
+#include <utility>
+
+namespace shell::gtk {
+
+// Owns one reference of a GObject.
+template <class T>
+class GObjectPtr {
+ public:
+  GObjectPtr() = default;
+  // Takes over a reference the caller owns (a "transfer full" return).
+  static GObjectPtr adopt(T* p) { return GObjectPtr(p); }
+  // Adds a reference to a borrowed pointer (a "transfer none" return).
+  static GObjectPtr ref(T* p) { return GObjectPtr(p ? static_cast<T*>(g_object_ref(p)) : nullptr); }
+
+  GObjectPtr(const GObjectPtr& o) : p_(o.p_ ? static_cast<T*>(g_object_ref(o.p_)) : nullptr) {}
+  GObjectPtr(GObjectPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  GObjectPtr& operator=(GObjectPtr o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~GObjectPtr() {
+    if (p_) g_object_unref(p_);
+  }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  explicit GObjectPtr(T* p) : p_(p) {}
+  T* p_ = nullptr;
+};
+
+struct GFree {
+  void operator()(void* p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<char, GFree>;
+
+struct GErrorFree {
+  void operator()(GError* e) const {
+    if (e) g_error_free(e);
+  }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+}  // namespace shell::gtk

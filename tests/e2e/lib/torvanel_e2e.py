@@ -1,0 +1,309 @@
+"""End-to-end harness: starts the real `torvanel` test build under the current DISPLAY through
+WebKitWebDriver and drives its window. Python standard library only. See README.md."""
+
+import base64
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.request
+
+FONTE = os.environ.get("TORVANEL_FONTE", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..")))
+BINARIOS = os.environ.get("TORVANEL_BINARIOS", os.path.join(FONTE, "build-teste"))
+EXECUTAVEL = os.environ.get("TORVANEL_EXECUTAVEL", os.path.join(BINARIOS, "src", "main", "torvanel"))
+IDENTIFICADOR = "com.halvenmoor.torvanel"
+
+
+class WebDriverError(Exception):
+    def __init__(self, status, error, message):
+        super().__init__(f"{status} {error}: {message}")
+        self.error = error
+        self.message = message
+
+
+def porta_livre():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def esperar(condicao, segundos=10.0, passo=0.05, descricao="condição"):
+    """Polls `condicao()` until it returns a true value; returns it, or raises after `segundos`."""
+    fim = time.monotonic() + segundos
+    while True:
+        v = condicao()
+        if v:
+            return v
+        if time.monotonic() > fim:
+            raise TimeoutError(f"esperando {descricao}")
+        time.sleep(passo)
+
+
+class Perfil:
+    """A fresh HOME and XDG_DATA_HOME; kept across launches so that a restart sees the same data."""
+
+    def __init__(self):
+        self.raiz = tempfile.mkdtemp(prefix="torvanel-e2e-")
+        self.home = os.path.join(self.raiz, "home")
+        self.dados = os.path.join(self.raiz, "dados")
+        os.makedirs(self.home)
+        os.makedirs(self.dados)
+
+    @property
+    def pasta_app(self):
+        return os.path.join(self.dados, IDENTIFICADOR)
+
+    def apagar(self):
+        shutil.rmtree(self.raiz, ignore_errors=True)
+
+
+class Torvanel:
+    """One run of the launcher driven by WebKitWebDriver.
+
+        with Torvanel(env={"TORVANEL_PASTA_JOGO": pasta}) as t:
+            t.esperar_pagina("launcher.html")
+            print(t.executar_async("ponte.invoke('jogo_estado').then(done, e => done({erro: e}))"))
+
+    `env` is added to a clean environment (DISPLAY, PATH, the fresh HOME and XDG_DATA_HOME, a
+    marker TORVANEL_E2E_MARCA that finds the launcher's processes). `perfil` reuses a profile
+    across runs. `watchdog` seconds after start everything started here is killed."""
+
+    def __init__(self, env=None, perfil=None, watchdog=90, executavel=None):
+        self.perfil = perfil or Perfil()
+        self._perfil_proprio = perfil is None
+        self.executavel = executavel or EXECUTAVEL
+        self.marca = base64.b32encode(os.urandom(10)).decode().lower()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": os.environ.get("DISPLAY", ""),
+            "HOME": self.perfil.home,
+            "XDG_DATA_HOME": self.perfil.dados,
+            "XDG_CACHE_HOME": os.path.join(self.perfil.raiz, "cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.perfil.raiz, "config"),
+            "XDG_RUNTIME_DIR": os.environ.get("XDG_RUNTIME_DIR", self.perfil.raiz),
+            "TORVANEL_E2E_MARCA": self.marca,
+            "LANG": "C.UTF-8",
+        }
+        if env:
+            self.env.update(env)
+        self.watchdog = watchdog
+        self.driver = None
+        self.sessao = None
+        self._timer = None
+
+    # --- life cycle ---------------------------------------------------------------------------
+    def __enter__(self):
+        self.iniciar()
+        return self
+
+    def __exit__(self, *exc):
+        self.encerrar()
+
+    def iniciar(self):
+        if not os.path.exists(self.executavel):
+            raise FileNotFoundError(self.executavel)
+        self.porta = porta_livre()
+        self.driver = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.porta}"], env=self.env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE, start_new_session=True)
+        self._timer = threading.Timer(self.watchdog, self._matar_tudo)
+        self._timer.daemon = True
+        self._timer.start()
+        esperar(self._driver_pronto, 10, descricao="WebKitWebDriver")
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": self.executavel, "args": []}}}}
+        r = self._pedir("POST", "/session", caps, sessao=False)
+        self.sessao = r["sessionId"]
+        self.definir_timeouts(script=30000)
+        return self
+
+    def encerrar(self):
+        if self.sessao:
+            try:
+                self._pedir("DELETE", "", None, timeout=10)
+            except Exception:
+                pass
+            self.sessao = None
+        self._matar_tudo()
+        if self._timer:
+            self._timer.cancel()
+        if self._perfil_proprio:
+            self.perfil.apagar()
+
+    def _matar_tudo(self):
+        for pid in self.pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if self.driver and self.driver.poll() is None:
+            try:
+                os.killpg(self.driver.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.driver.wait(5)
+
+    def _driver_pronto(self):
+        try:
+            with urllib.request.urlopen(f"http://127.0.0.1:{self.porta}/status", timeout=1) as r:
+                return json.load(r)["value"].get("ready", True)
+        except Exception:
+            return False
+
+    # --- processes ------------------------------------------------------------------------------
+    def pids(self):
+        """Process ids of every launcher process of this run (the launcher and its web processes),
+        found by the marker in their environment."""
+        achados = []
+        alvo = f"TORVANEL_E2E_MARCA={self.marca}".encode()
+        for nome in os.listdir("/proc"):
+            if not nome.isdigit():
+                continue
+            try:
+                with open(f"/proc/{nome}/environ", "rb") as f:
+                    if alvo in f.read().split(b"\0"):
+                        achados.append(int(nome))
+            except OSError:
+                pass
+        return achados
+
+    def pids_launcher(self):
+        """Only the launcher executables among `pids()`."""
+        real = os.path.realpath(self.executavel)
+        saida = []
+        for pid in self.pids():
+            try:
+                exe = os.readlink(f"/proc/{pid}/exe")
+            except OSError:
+                continue
+            if exe == real or exe.startswith(real + " "):
+                saida.append(pid)
+        return saida
+
+    def memoria_kib(self):
+        """Resident memory (VmRSS) of every process of this run, in KiB."""
+        total = 0
+        for pid in self.pids():
+            try:
+                with open(f"/proc/{pid}/status") as f:
+                    for linha in f:
+                        if linha.startswith("VmRSS:"):
+                            total += int(linha.split()[1])
+            except OSError:
+                pass
+        return total
+
+    # --- WebDriver ------------------------------------------------------------------------------
+    def _pedir(self, metodo, caminho, corpo, sessao=True, timeout=60):
+        url = f"http://127.0.0.1:{self.porta}" + (f"/session/{self.sessao}" if sessao else "") + caminho
+        dados = None if corpo is None else json.dumps(corpo).encode()
+        req = urllib.request.Request(url, data=dados, method=metodo,
+                                     headers={"Content-Type": "application/json; charset=utf-8"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
+                return json.load(r)["value"]
+        except urllib.error.HTTPError as e:
+            try:
+                v = json.load(e)["value"]
+            except Exception:
+                raise WebDriverError(e.code, "http", str(e)) from None
+            raise WebDriverError(e.code, v.get("error"), v.get("message")) from None
+
+    def definir_timeouts(self, script=None, carga=None):
+        t = {}
+        if script is not None:
+            t["script"] = script
+        if carga is not None:
+            t["pageLoad"] = carga
+        self._pedir("POST", "/timeouts", t)
+
+    def executar(self, script, *args):
+        """Runs `script` (a function body) in the page and returns its value."""
+        return self._pedir("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def executar_async(self, script, *args):
+        """Runs `script` with `done` bound to the completion callback: `done(value)` returns value."""
+        corpo = "const done = arguments[arguments.length - 1];\n" + script
+        return self._pedir("POST", "/execute/async", {"script": corpo, "args": list(args)})
+
+    def invocar(self, comando, args=None):
+        """`ponte.invoke(comando, args)` in the page: {"ok": value} or {"erro": rejection value}."""
+        return self.executar_async(
+            "ponte.invoke(arguments[0], arguments[1]).then(v => done({ok: v === undefined ? null : v}),"
+            " e => done({erro: e === undefined ? null : (e instanceof Error ? 'Error: ' + e.message : e)}));",
+            comando, args if args is not None else {})
+
+    def url(self):
+        return self._pedir("GET", "/url", None)
+
+    def navegar(self, url):
+        return self._pedir("POST", "/url", {"url": url})
+
+    def titulo_pagina(self):
+        return self._pedir("GET", "/title", None)
+
+    def retangulo(self):
+        return self._pedir("GET", "/window/rect", None)
+
+    def definir_retangulo(self, **r):
+        return self._pedir("POST", "/window/rect", r)
+
+    def teclas(self, acoes):
+        return self._pedir("POST", "/actions", {"actions": acoes})
+
+    def captura(self, caminho):
+        """Saves a PNG screenshot of the page to `caminho`."""
+        png = base64.b64decode(self._pedir("GET", "/screenshot", None))
+        os.makedirs(os.path.dirname(os.path.abspath(caminho)), exist_ok=True)
+        with open(caminho, "wb") as f:
+            f.write(png)
+        return caminho
+
+    def esperar_pagina(self, final, segundos=20):
+        """Waits until the page's address ends with `final` and its document has loaded."""
+        def pronto():
+            try:
+                return self.url().split("?")[0].endswith(final) and \
+                    self.executar("return document.readyState") == "complete"
+            except WebDriverError:
+                return False
+        return esperar(pronto, segundos, 0.1, f"a página {final}")
+
+
+def janela_x(titulo):
+    """The X window named `titulo` as xwininfo sees it: {x, y, width, height}, or None."""
+    try:
+        out = subprocess.run(["xwininfo", "-name", titulo], capture_output=True, text=True, timeout=5).stdout
+    except Exception:
+        return None
+    campos = {}
+    for linha in out.splitlines():
+        linha = linha.strip()
+        for chave, nome in (("Absolute upper-left X:", "x"), ("Absolute upper-left Y:", "y"),
+                            ("Width:", "width"), ("Height:", "height")):
+            if linha.startswith(chave):
+                campos[nome] = int(linha.split(":")[1])
+    return campos if len(campos) == 4 else None
+
+
+class GerenteJanelas:
+    """openbox on the current DISPLAY, for the tests that need a window manager (full screen)."""
+
+    def __enter__(self):
+        self.p = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        time.sleep(0.5)
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            os.killpg(self.p.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.p.wait(5)
