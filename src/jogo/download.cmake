@@ -24,7 +24,7 @@ target_sources(jogo PRIVATE
   endereco.cpp
   razoes_http.cpp
   "${CMAKE_CURRENT_BINARY_DIR}/raizes.cpp")
-pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET GLOBAL libidn2)
 target_link_libraries(jogo PUBLIC PkgConfig::CURL PkgConfig::IDN2)
 set_source_files_properties(download.cpp PROPERTIES
   COMPILE_DEFINITIONS "TORVANEL_HOST_DOWNLOAD=\"${TORVANEL_HOST_DOWNLOAD}\"")

@@ -30,8 +30,9 @@ Any path outside "/_/" is a file below --raiz (404 when missing). The cues, all 
   /_/utf8-invalido            200, body b"a\\xffb\\xc3"
   /_/conexao                  200, body "<connection number> <request number on it>"
   /_/alpn                     200, body = the ALPN protocol chosen on this connection ("" if none)
+  /_/tuneis                   200, body = how many CONNECT tunnels this server has opened
 A request in absolute form (what a client sends to a proxy) is answered 200 with the body
-"proxy " + the target.
+"proxy " + the target. CONNECT host:port opens a tunnel to that address (an HTTPS proxy).
 """
 
 import argparse
@@ -42,6 +43,7 @@ import os
 import signal
 import socket
 import socketserver
+import select
 import ssl
 import sys
 import threading
@@ -49,6 +51,8 @@ import time
 import urllib.parse
 
 contador_conexoes = itertools.count(1)
+tuneis = itertools.count(1)
+tuneis_abertos = [0]
 
 
 class Manipulador(http.server.BaseHTTPRequestHandler):
@@ -93,6 +97,31 @@ class Manipulador(http.server.BaseHTTPRequestHandler):
                 pass
         except OSError:
             pass
+
+    def do_CONNECT(self):
+        host, _, porta = self.path.rpartition(":")
+        try:
+            destino = socket.create_connection((host, int(porta)), timeout=10)
+        except OSError:
+            return self.responder(502, b"")
+        tuneis_abertos[0] = next(tuneis)
+        self.wfile.write(b"HTTP/1.1 200 Connection established\r\n\r\n")
+        self.wfile.flush()
+        self.close_connection = True
+        destino.settimeout(None)
+        pares = {self.connection: destino, destino: self.connection}
+        try:
+            while True:
+                prontos, _, _ = select.select(list(pares), [], [])
+                for lado in prontos:
+                    dados = lado.recv(65536)
+                    if not dados:
+                        return
+                    pares[lado].sendall(dados)
+        except OSError:
+            return
+        finally:
+            destino.close()
 
     # -- routes --
     def do_GET(self):
@@ -167,6 +196,8 @@ class Manipulador(http.server.BaseHTTPRequestHandler):
             return self.responder(200, b"a\xffb\xc3")
         if nome == "conexao":
             return self.responder(200, b"%d %d" % (self.numero_conexao, self.pedidos))
+        if nome == "tuneis":
+            return self.responder(200, b"%d" % tuneis_abertos[0])
         if nome == "alpn":
             alpn = ""
             if isinstance(self.connection, ssl.SSLSocket):

@@ -203,6 +203,10 @@ TEST_F(Download, SemRespostaCompletaEErroAoEnviar) {
   // A response head that never comes: the stall bound ends the wait.
   EXPECT_EQ(corpo_ou_erro(c, base() + "_/nunca"),
             kSemConexao + "error sending request for url (" + base() + "_/nunca))");
+  // The base "https://" alone: the list address names a host "manifest.json".
+  auto seguro = cliente("https://");
+  EXPECT_EQ(corpo_ou_erro(seguro, "https://manifest.json"),
+            kSemConexao + "error sending request for url (https://manifest.json/))");
   // The error names the address of the hop that failed.
   EXPECT_EQ(corpo_ou_erro(c, base() + "_/para?" + morto),
             kSemConexao + "error sending request for url (" + morto + "))");
@@ -309,6 +313,17 @@ TEST_F(DownloadTls, HttpsSoHttp11ERedirecionamentoParaHttpRecusado) {
             kSemConexao + "error following redirect for url (" + alvo + "))");
   EXPECT_EQ(corpo_ou_erro(c, https_->base() + "_/para?ftp://exemplo.org/"),
             kSemConexao + "error following redirect for url (ftp://exemplo.org/))");
+}
+
+TEST_F(DownloadTls, HttpsPeloProxyDeHTTPS_PROXY) {
+  auto direto = cliente(base());
+  const int antes = std::stoi(corpo_ou_erro(direto, base() + "_/tuneis"));
+  setenv("HTTPS_PROXY", base().c_str(), 1);
+  auto c = cliente(https_->base());
+  unsetenv("HTTPS_PROXY");
+  EXPECT_EQ(corpo_ou_erro(c, https_->base() + "_/bytes/5"), bytes_esperados(5));
+  EXPECT_EQ(corpo_ou_erro(c, https_->base() + "_/alpn"), "http/1.1");
+  EXPECT_EQ(std::stoi(corpo_ou_erro(direto, base() + "_/tuneis")), antes + 1);  // one tunnel, reused
 }
 
 TEST_F(DownloadTls, CertificadoNaoConfiavelOuDeOutroHost) {
