@@ -1,4 +1,5 @@
-// Test fixtures for the download client and the update task: the programmable test server
+// Test fixtures for the download client and the update task (include as "servers/servidor_teste.hpp"
+// with tests/ on the include path): the programmable test server
 // (tests/servers/servidor_teste.py, its cues are listed there) and a real nginx, each on 127.0.0.1
 // and an ephemeral port, started by the constructor and stopped by the destructor.
 //
@@ -27,7 +28,8 @@
 #include <string>
 #include <thread>
 
-#include "processo_teste.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "servers/processo_teste.hpp"
 
 #ifndef TORVANEL_FONTE
 #error "TORVANEL_FONTE must name the source tree"
@@ -47,28 +49,6 @@ inline std::string ler_arquivo_texto(const std::filesystem::path& p) {
 }
 
 inline std::string raiz_teste_pem() { return ler_arquivo_texto(fixtures_download() / "raiz-teste.pem"); }
-
-// A folder removed with everything in it when the object goes.
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "torvanel-teste-XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    caminho_ = modelo;
-  }
-  PastaTemporaria(const PastaTemporaria&) = delete;
-  PastaTemporaria& operator=(const PastaTemporaria&) = delete;
-  ~PastaTemporaria() {
-    std::error_code ec;
-    std::filesystem::permissions(caminho_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(caminho_, ec);
-  }
-  const std::filesystem::path& caminho() const { return caminho_; }
-
- private:
-  std::filesystem::path caminho_;
-};
 
 struct OpcoesServidor {
   std::string raiz;  // folder whose files are served ("" for none)

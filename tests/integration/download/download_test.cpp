@@ -8,7 +8,7 @@
 
 #include "jogo/digestos.hpp"
 #include "jogo/download.hpp"
-#include "servidor_teste.hpp"
+#include "servers/servidor_teste.hpp"
 
 namespace {
 
@@ -291,7 +291,9 @@ class DownloadTls : public Download {
  protected:
   static void SetUpTestSuite() {
     Download::SetUpTestSuite();
-    https_ = new teste::ServidorTeste({.tls = true});
+    teste::OpcoesServidor o;
+    o.tls = true;
+    https_ = new teste::ServidorTeste(o);
   }
   static void TearDownTestSuite() {
     delete https_;
@@ -338,9 +340,11 @@ TEST_F(DownloadTls, CertificadoNaoConfiavelOuDeOutroHost) {
   EXPECT_EQ(corpo_ou_erro(c, e), kSemConexao + "error sending request for url (" + e + "))");
 #endif
   // A certificate that no root signed.
-  teste::ServidorTeste proprio({.tls = true,
-                                .certificado = (teste::fixtures_download() / "autoassinado.pem").string(),
-                                .chave = (teste::fixtures_download() / "autoassinado.key").string()});
+  teste::OpcoesServidor o;
+  o.tls = true;
+  o.certificado = (teste::fixtures_download() / "autoassinado.pem").string();
+  o.chave = (teste::fixtures_download() / "autoassinado.key").string();
+  teste::ServidorTeste proprio(o);
   auto c2 = cliente(proprio.base());
   const std::string e2 = proprio.base() + "_/bytes/1";
   EXPECT_EQ(corpo_ou_erro(c2, e2), kSemConexao + "error sending request for url (" + e2 + "))");

@@ -70,7 +70,9 @@ TEST(Endereco, SerialisacaoWhatwgDeEnderecosAbsolutos) {
     const auto e = jogo::analisar_endereco(c.entrada);
     EXPECT_EQ(e ? e->texto : "(no parse)", c.esperado ? c.esperado : "(no parse)") << c.entrada;
     // The serialisation reads back to itself.
-    if (e) EXPECT_EQ(jogo::analisar_endereco(e->texto)->texto, e->texto) << c.entrada;
+    if (e) {
+      EXPECT_EQ(jogo::analisar_endereco(e->texto)->texto, e->texto) << c.entrada;
+    }
   }
 }
 
