@@ -1,5 +1,5 @@
-// Test fixtures for the download client and the update task (include as "servers/servidor_teste.hpp"
-// with tests/ on the include path): the programmable test server
+// Test fixtures for the download client and the update task (tests/ or tests/servers on the
+// include path): the programmable test server
 // (tests/servers/servidor_teste.py, its cues are listed there) and a real nginx, each on 127.0.0.1
 // and an ephemeral port, started by the constructor and stopped by the destructor.
 //
@@ -28,8 +28,8 @@
 #include <string>
 #include <thread>
 
-#include "apoio/pasta_temporaria.hpp"
-#include "servers/processo_teste.hpp"
+#include "../apoio/pasta_temporaria.hpp"
+#include "processo_teste.hpp"
 
 #ifndef TORVANEL_FONTE
 #error "TORVANEL_FONTE must name the source tree"
