@@ -1,8 +1,9 @@
 // The download client on libcurl's multi interface. One multi handle per client holds the
 // connection cache, so the requests of a run reuse their connections; each request is one easy
 // handle. Redirects are followed here, not by libcurl, so that every refusal has its own text.
-// A body is pulled: each read drives the transfer until libcurl hands over the next piece, and the
-// transfer pauses while a piece waits to be taken, so nothing is held beyond one piece.
+// A body is pulled: each read drives the transfer until libcurl has handed over some data, then
+// returns all that has gathered as one piece; the transfer pauses while 512 KiB wait unread, so
+// nothing is held beyond that.
 #include "jogo/download.hpp"
 
 #include <curl/curl.h>
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int kMaxRedirecionamentos = 10;
 constexpr long kTamanhoBuffer = 128 * 1024;
+// Body data gathered for the reader before the transfer pauses; one read hands over all of it.
+constexpr std::size_t kMaxPendente = 512 * 1024;
 constexpr char kErroCorpo[] = "error decoding response body";
 
 std::string sem_conexao(const std::string& causa) {
@@ -119,17 +122,17 @@ struct Transferencia {
 
   static size_t corpo(char* dados, size_t, size_t n, void* eu) {
     auto& t = *static_cast<Transferencia*>(eu);
-    if (!t.pendente.empty()) {
+    if (t.pendente.size() >= kMaxPendente) {
       t.pausada = true;
       return CURL_WRITEFUNC_PAUSE;
     }
-    t.pendente.assign(dados, n);
+    t.pendente.append(dados, n);
     return n;
   }
 
   static int progresso(void* eu, curl_off_t, curl_off_t recebidos, curl_off_t, curl_off_t enviados) {
     auto& t = *static_cast<Transferencia*>(eu);
-    if (t.pausada) return 0;  // a piece waits for its reader: not a stall of the network
+    if (t.pausada) return 0;  // data waits for its reader: not a stall of the network
     const auto agora = std::chrono::steady_clock::now();
     if (recebidos + enviados != t.movidos) {
       t.movidos = recebidos + enviados;

@@ -1,0 +1,93 @@
+// Prints the figures of bench/download/run.sh.
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "jogo/download.hpp"
+#include "servers/servidor_teste.hpp"
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+long kib_de(const char* campo) {
+  std::ifstream f("/proc/self/status");
+  std::string l;
+  while (std::getline(f, l)) {
+    if (l.rfind(campo, 0) == 0) return std::stol(l.substr(std::string(campo).size()));
+  }
+  return -1;
+}
+
+double segundos_cliente(const std::string& base, const std::string& nome, std::size_t esperado) {
+  const auto t0 = Relogio::now();
+  auto c = jogo::ClienteDownload::criar(base);
+  auto r = c->buscar(base + nome);
+  if (!r) throw std::runtime_error(r.error());
+  std::size_t n = 0;
+  for (;;) {
+    auto p = r->proximo_pedaco();
+    if (!p) throw std::runtime_error(p.error());
+    if (!*p) break;
+    n += (*p)->size();
+  }
+  if (n != esperado) throw std::runtime_error("short body");
+  return std::chrono::duration<double>(Relogio::now() - t0).count();
+}
+
+double segundos_curl(const std::string& endereco) {
+  const auto t0 = Relogio::now();
+  teste::Processo p({"curl", "-s", "-f", "-o", "/dev/null", endereco});
+  int estado = 0;
+  waitpid(p.pid(), &estado, 0);
+  const double s = std::chrono::duration<double>(Relogio::now() - t0).count();
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) throw std::runtime_error("curl failed");
+  return s;
+}
+
+void linha(const char* nome, double valor, const char* unidade, const char* op, double alvo, bool ok) {
+  std::printf("%s: %.3f %s (target %s %g) %s\n", nome, valor, unidade, op, alvo, ok ? "ok" : "FALHA");
+}
+
+}  // namespace
+
+int main() {
+  constexpr std::size_t kTamanho = 512u << 20;
+  teste::PastaTemporaria raiz("torvanel-bench");
+  {
+    std::ofstream f(raiz / "grande.bin", std::ios::binary);
+    std::vector<char> bloco(1 << 20);
+    for (std::size_t i = 0; i < bloco.size(); ++i) bloco[i] = static_cast<char>((i * 2654435761u) >> 13);
+    for (std::size_t i = 0; i < kTamanho / bloco.size(); ++i) {
+      bloco[i % bloco.size()] ^= 1;
+      f.write(bloco.data(), static_cast<std::streamsize>(bloco.size()));
+    }
+  }
+  teste::OpcoesNginx o;
+  o.raiz = raiz.caminho().string();
+  teste::NginxTeste nginx(o);
+
+  double cliente = 1e9, curl = 1e9;
+  segundos_cliente(nginx.base(), "grande.bin", kTamanho);  // warm the page cache
+  for (int i = 0; i < 3; ++i) {
+    cliente = std::min(cliente, segundos_cliente(nginx.base(), "grande.bin", kTamanho));
+    curl = std::min(curl, segundos_curl(nginx.base() + "grande.bin"));
+  }
+
+  // Resident memory: the peak while downloading, above the process just before.
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  const long antes = kib_de("VmRSS:");
+  segundos_cliente(nginx.base(), "grande.bin", kTamanho);
+  const long pico = kib_de("VmHWM:");
+  const double acima = static_cast<double>(pico - antes) / 1024.0;
+
+  linha("download_512mib_cliente", cliente, "s", "<=", curl, cliente <= curl);
+  linha("download_512mib_curl", curl, "s", ">", 0, true);
+  linha("download_512mib_cliente_sobre_curl", cliente / curl, "x", "<=", 1.0, cliente / curl <= 1.0);
+  linha("download_512mib_memoria_acima", acima, "MiB", "<", 16, acima < 16);
+  return 0;
+}
