@@ -2,8 +2,8 @@
 // connection cache, so the requests of a run reuse their connections; each request is one easy
 // handle. Redirects are followed here, not by libcurl, so that every refusal has its own text.
 // A body is pulled: each read drives the transfer until libcurl has handed over some data, then
-// returns all that has gathered as one piece; the transfer pauses while 512 KiB wait unread, so
-// nothing is held beyond that.
+// returns all that has gathered as one piece; the transfer pauses while a receive buffer's worth
+// waits unread, so nothing is held beyond that.
 #include "jogo/download.hpp"
 
 #include <curl/curl.h>
@@ -30,8 +30,6 @@ namespace {
 
 constexpr int kMaxRedirecionamentos = 10;
 constexpr long kTamanhoBuffer = 128 * 1024;
-// Body data gathered for the reader before the transfer pauses; one read hands over all of it.
-constexpr std::size_t kMaxPendente = 512 * 1024;
 constexpr char kErroCorpo[] = "error decoding response body";
 
 std::string sem_conexao(const std::string& causa) {
@@ -120,9 +118,12 @@ struct Transferencia {
     return n;
   }
 
+  // Takes the pieces that libcurl hands over (at most 16 KiB each) until a receive buffer's worth
+  // waits to be taken, and only then pauses: a pause makes libcurl set aside and copy the rest of
+  // its buffer, so pausing at every piece would copy most bytes several times over.
   static size_t corpo(char* dados, size_t, size_t n, void* eu) {
     auto& t = *static_cast<Transferencia*>(eu);
-    if (t.pendente.size() >= kMaxPendente) {
+    if (t.pendente.size() >= static_cast<size_t>(kTamanhoBuffer)) {
       t.pausada = true;
       return CURL_WRITEFUNC_PAUSE;
     }
