@@ -8,8 +8,7 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cstdlib>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -51,8 +50,6 @@ bool redirecionamento(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-}  // namespace
-
 // What the client's requests share: the multi handle (connection and name caches), the trust
 // anchors and the settings. Lives as long as the client or any response of it.
 struct Conexoes {
@@ -68,8 +65,6 @@ struct Conexoes {
     if (multi != nullptr) curl_multi_cleanup(multi);
   }
 };
-
-namespace {
 
 // One request of one address (a redirect is a new one).
 struct Transferencia {
