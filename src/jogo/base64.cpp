@@ -43,6 +43,7 @@ bool base64_decodificar(std::string_view texto, std::span<std::uint8_t> saida) n
   // A canonical text of n bytes has exactly 4 * ceil(n / 3) characters; checking that first also
   // keeps libsodium from scanning long inputs.
   if (texto.size() != (saida.size() + 2) / 3 * 4) return false;
+  if (saida.empty()) return true;  // "" is the one text of no bytes; libsodium takes no null buffer
   std::size_t n = 0;
   // No characters to ignore and no end pointer: any character outside the alphabet and its
   // padding fails; libsodium also rejects non-zero leftover bits and missing or extra padding.
@@ -53,6 +54,7 @@ bool base64_decodificar(std::string_view texto, std::span<std::uint8_t> saida) n
 }
 
 std::string base64_codificar(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
   std::string s(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(s.data(), s.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   s.pop_back();  // the terminating NUL

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "jogo/base64.hpp"
 #include "jogo/digestos.hpp"
@@ -184,15 +186,57 @@ Falha ler_arquivos(element e, std::vector<Arquivo>& arquivos) {
   return {};
 }
 
+// Lower-case hexadecimal digits, as a table: digests are random, so a branch per character
+// would be mispredicted half the time on the hot path.
+constexpr std::array<bool, 256> tabela_hex = [] {
+  std::array<bool, 256> t{};
+  for (char c : std::string_view("0123456789abcdef")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
 // The entry rules of one Arquivo, apart from uniqueness.
 bool arquivo_valido(const Arquivo& a) noexcept {
   if (!caminho_valido(a.caminho)) return false;
   if (a.sha256.size() != 64) return false;
-  for (const char c : a.sha256) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return a.tamanho <= tamanho_maximo_arquivo;
+  bool hex = true;
+  for (const char c : a.sha256) hex &= tabela_hex[static_cast<unsigned char>(c)];
+  return hex && a.tamanho <= tamanho_maximo_arquivo;
 }
+
+// The paths seen so far in one call: an open-addressing set of entry numbers (+1; 0 = empty)
+// into the call's own Manifesto. Its table is the thread's and only reused for its memory: it is
+// cleared at the start of every call. Allocating and freeing it per call makes glibc consolidate
+// its free lists (at 64 KiB and above), which then slows every small allocation of the next call.
+class CaminhosVistos {
+ public:
+  explicit CaminhosVistos(const std::vector<Arquivo>& arquivos) : arquivos_(arquivos) {
+    std::size_t capacidade = 16;
+    while (capacidade < 2 * arquivos.size()) capacidade *= 2;
+    casas().assign(capacidade, 0);
+    mascara_ = capacidade - 1;
+  }
+
+  // Adds entry `n`; false when an earlier entry has the same caminho (byte comparison).
+  bool inserir(std::size_t n) {
+    std::vector<std::uint32_t>& t = casas();
+    const std::string_view caminho = arquivos_[n].caminho;
+    for (std::size_t i = std::hash<std::string_view>{}(caminho) & mascara_;; i = (i + 1) & mascara_) {
+      if (t[i] == 0) {
+        t[i] = static_cast<std::uint32_t>(n + 1);  // a document below 4 GiB has fewer entries
+        return true;
+      }
+      if (arquivos_[t[i] - 1].caminho == caminho) return false;
+    }
+  }
+
+ private:
+  static std::vector<std::uint32_t>& casas() {
+    thread_local std::vector<std::uint32_t> t;
+    return t;
+  }
+  const std::vector<Arquivo>& arquivos_;
+  std::size_t mascara_ = 0;
+};
 
 }  // namespace
 
@@ -211,8 +255,11 @@ bool tem_index_html(std::span<const Arquivo> arquivos) noexcept {
 }
 
 Resultado<Manifesto> ler_manifesto(std::string_view lista_bytes) {
-  // A parser per call: nothing is kept between calls. parse() copies the bytes into a padded buffer.
-  simdjson::dom::parser parser;
+  // One parser per thread, for its buffers only: each call parses the whole document again, and
+  // nothing of a document outlives the call (the Manifesto is copied out of it). Allocating the
+  // buffers per call costs more than the parse itself once the allocator returns them to the
+  // system between calls. parse() copies the bytes into its padded buffer.
+  thread_local simdjson::dom::parser parser;
   element raiz;
   if (const auto erro = parser.parse(lista_bytes.data(), lista_bytes.size()).get(raiz)) {
     return error(simdjson::error_message(erro));
@@ -265,13 +312,11 @@ Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_v
   if (manifesto.formato != 1) return error("formato de lista desconhecido");
 
   // 6. Entries in document order; the first bad one is named.
-  std::unordered_set<std::string_view> vistos;
-  vistos.reserve(manifesto.arquivos.size());
+  CaminhosVistos vistos(manifesto.arquivos);
   std::uint64_t total = 0;  // each term is at most 64 MiB: no wrap
-  for (const Arquivo& a : manifesto.arquivos) {
-    if (!arquivo_valido(a) || !vistos.insert(a.caminho).second) {
-      return error("item inválido na lista: " + a.caminho);
-    }
+  for (std::size_t n = 0; n < manifesto.arquivos.size(); ++n) {
+    const Arquivo& a = manifesto.arquivos[n];
+    if (!arquivo_valido(a) || !vistos.inserir(n)) return error("item inválido na lista: " + a.caminho);
     total += a.tamanho;
   }
 

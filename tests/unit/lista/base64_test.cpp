@@ -34,7 +34,7 @@ TEST(Base64Estrito, SoATextoCanonico) {
       {"AA", 1, false},       {"AA=", 1, false},      {"AA===", 1, false}, {"AAA", 2, false},
       {"AB==", 1, false},     {"AAB=", 2, false},     {"-_-_", 3, false},  {"AA=A", 2, false},
       {"A A=", 2, false},     {"AAAA", 2, false},     {"AAAA", 4, false},  {"AAAAAA==", 3, false},
-      {"", 0, true},          {std::string("AA\0=", 4), 2, false},
+      {"", 0, true},          {"AA==", 0, false},     {std::string("AA\0=", 4), 2, false},
   };
   for (const Caso& c : casos) {
     std::vector<std::uint8_t> saida(c.bytes);
@@ -42,6 +42,7 @@ TEST(Base64Estrito, SoATextoCanonico) {
   }
   const std::vector<std::uint8_t> b = {0xfb, 0xff, 0x00, 0x10};
   EXPECT_EQ(jogo::base64_codificar(b), "+/8AEA==");
+  EXPECT_EQ(jogo::base64_codificar({}), "");
   std::vector<std::uint8_t> d(4);
   ASSERT_TRUE(jogo::base64_decodificar("+/8AEA==", d));
   EXPECT_EQ(d, b);
