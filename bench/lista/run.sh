@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # verificar_lista of 2,000 and 20,000 entries (median), and sha256_hex of 64 MiB against
 # `openssl speed -evp sha256` on the same machine (ratio of throughputs, openssl's over ours).
-# BENCH_PASTA: the build folder (bench/run sets it).
+# The build folder: first argument, else TORVANEL_BUILD, else build-bench.
 set -euo pipefail
+pasta="$(realpath "${1:-${TORVANEL_BUILD:-build-bench}}")"
 cd "$(dirname "$0")/../.."
 . bench/comum.sh
-pasta="${BENCH_PASTA:-build-bench}"
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 "$pasta/bench/lista/bench_lista" --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
