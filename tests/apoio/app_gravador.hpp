@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,9 +35,17 @@ class AppGravador : public shell::AppHandle {
   }
 
   shell::Result<void> emit(std::string_view event, const std::string& payload) override {
-    std::lock_guard<std::mutex> l(m_);
-    eventos_.push_back({std::string(event), payload});
-    if (falhar_emissao_) return shell::error("falha de emissão de teste");
+    std::function<void(const Evento&)> ao_emitir;
+    bool falhar = false;
+    Evento e{std::string(event), payload};
+    {
+      std::lock_guard<std::mutex> l(m_);
+      eventos_.push_back(e);
+      falhar = falhar_emissao_;
+      ao_emitir = ao_emitir_;
+    }
+    if (ao_emitir) ao_emitir(e);
+    if (falhar) return shell::error("falha de emissão de teste");
     return {};
   }
 
@@ -52,6 +61,11 @@ class AppGravador : public shell::AppHandle {
   void falhar_emissao(bool sim) {
     std::lock_guard<std::mutex> l(m_);
     falhar_emissao_ = sim;
+  }
+  // Called on the emitting thread for every event, after it is recorded (may block it).
+  void ao_emitir(std::function<void(const Evento&)> f) {
+    std::lock_guard<std::mutex> l(m_);
+    ao_emitir_ = std::move(f);
   }
   std::vector<Evento> eventos() const {
     std::lock_guard<std::mutex> l(m_);
@@ -70,6 +84,7 @@ class AppGravador : public shell::AppHandle {
   std::optional<std::filesystem::path> dados_;
   std::string erro_dados_ = "unknown path";
   bool falhar_emissao_ = false;
+  std::function<void(const Evento&)> ao_emitir_;
   std::vector<Evento> eventos_;
   shell::StateStore estado_;
 };

@@ -1,0 +1,60 @@
+// The update task: brings the game folder in line with the download server's signed list.
+//
+// A run: busy flag, folder, server list, version guard, every entry present and verified in the
+// store, commit of the new list (signature renamed first, list last), clean-up of the store.
+// Any failure before the commit leaves the installed version as it was and playable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+
+#include "jogo/download.hpp"
+#include "jogo/estado.hpp"
+#include "jogo/lista.hpp"
+#include "jogo/resultado.hpp"
+#include "shell/core/app_handle.hpp"
+
+namespace jogo {
+
+// The command: "já está atualizando" while another run holds the busy flag; else the update,
+// with the flag set for its whole length and cleared before its result is returned. Gives the
+// server list's `versao`.
+Resultado<std::uint32_t> jogo_atualizar(shell::AppHandle& app, Estado& estado);
+
+// What one run owns while it walks the entries.
+struct CorridaAtualizacao {
+  shell::AppHandle& app;
+  std::filesystem::path loja;  // <game folder>/arquivos
+  std::string base;            // download base, ends in "/"
+  ClienteDownload& cliente;
+  std::uint64_t feito = 0;
+  std::uint64_t total = 0;
+  std::uint64_t arquivos = 0;
+};
+
+// Makes arquivos/<sha256> of entry `i` present and correct: kept when it already hashes right,
+// else streamed into <sha256>.baixando (each chunk counted against `tamanho` before it is hashed
+// or written) and renamed into place. Emits progress.
+Resultado<void> baixar_arquivo(CorridaAtualizacao& corrida, const Arquivo& entrada, std::size_t i);
+
+// The commit: instalado.json.novo and instalado.sig.novo written, then renamed over
+// instalado.sig first and instalado.json last. The signature is stored trimmed.
+Resultado<void> gravar_instalado(const std::filesystem::path& pasta, std::string_view lista,
+                                 std::string_view assinatura);
+
+// Removes from the store every file that `lista` does not name (sub-folders stay). Never fails.
+void limpar_arquivos(const std::filesystem::path& loja, const Manifesto& lista);
+
+// The `sha256` texts of the entries, as views into them.
+std::unordered_set<std::string_view> hashes_em_uso(std::span<const Arquivo> entradas);
+
+// A file-system outcome without a value: success, or its text "<message> (os error <code>)".
+Resultado<void> erro_em_texto(const std::error_code& ec);
+
+}  // namespace jogo

@@ -1,0 +1,66 @@
+// File operations against real files: contents, digests and the system's error texts.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "apoio/pasta_temporaria.hpp"
+#include "jogo/arquivo.hpp"
+#include "jogo/atualizacao.hpp"
+#include "jogo/digestos.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void escrever(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST(ArquivoLocal, TextoDoErroDoSistema) {
+  EXPECT_EQ(jogo::texto_erro_sistema(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(jogo::texto_erro_sistema(EACCES), "Permission denied (os error 13)");
+  EXPECT_TRUE(jogo::erro_em_texto(std::error_code()).ok());
+  auto r = jogo::erro_em_texto(std::make_error_code(std::errc::is_a_directory));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+}
+
+TEST(ArquivoLocal, LerEHashDeArquivos) {
+  teste::PastaTemporaria t;
+  // A file larger than one read block, with every byte value, and an empty one.
+  std::string grande;
+  for (int i = 0; i < 3 * (1 << 20) + 7; ++i) grande.push_back(static_cast<char>(i * 31));
+  escrever(t / "grande", grande);
+  escrever(t / "vazio", "");
+  fs::create_directory(t / "pasta");
+
+  EXPECT_EQ(*jogo::ler_arquivo(t / "grande"), grande);
+  EXPECT_EQ(*jogo::sha256_de_arquivo(t / "grande"), jogo::sha256_hex(grande));
+  EXPECT_EQ(*jogo::ler_arquivo(t / "vazio"), "");
+  EXPECT_EQ(*jogo::sha256_de_arquivo(t / "vazio"), jogo::sha256_hex(""));
+
+  EXPECT_EQ(jogo::ler_arquivo(t / "falta").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(jogo::ler_arquivo(t / "pasta").error(), "Is a directory (os error 21)");
+  EXPECT_FALSE(jogo::sha256_de_arquivo(t / "falta"));
+  EXPECT_FALSE(jogo::sha256_de_arquivo(t / "pasta"));
+}
+
+TEST(ArquivoLocal, GravarTruncaEDizPorQueFalhou) {
+  teste::PastaTemporaria t;
+  escrever(t / "a", "conteúdo antigo e mais longo");
+  ASSERT_TRUE(jogo::gravar_arquivo(t / "a", "novo").ok());
+  EXPECT_EQ(*jogo::ler_arquivo(t / "a"), "novo");
+
+  EXPECT_EQ(jogo::gravar_arquivo(t / "não" / "a", "x").error(), "No such file or directory (os error 2)");
+  fs::create_directory(t / "pasta");
+  EXPECT_EQ(jogo::gravar_arquivo(t / "pasta", "x").error(), "Is a directory (os error 21)");
+
+  // A write that the device refuses.
+  jogo::ArquivoEscrita cheio;
+  ASSERT_TRUE(cheio.criar("/dev/full").ok());
+  EXPECT_EQ(cheio.escrever("x").error(), "No space left on device (os error 28)");
+}
