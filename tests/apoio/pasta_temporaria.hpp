@@ -19,7 +19,9 @@ class PastaTemporaria {
     caminho_ = modelo;
   }
   ~PastaTemporaria() {
+    // A test may have taken away the owner's rights on the folder itself.
     std::error_code ec;
+    std::filesystem::permissions(caminho_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(caminho_, ec);
   }
   PastaTemporaria(const PastaTemporaria&) = delete;

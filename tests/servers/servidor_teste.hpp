@@ -120,6 +120,7 @@ struct OpcoesNginx {
   std::string raiz;  // the folder served at "/"
   bool tls = false;  // HTTPS with the test root's server certificate
   int keepalive_requests = 100000;
+  std::string extra;  // further directives for the server block (e.g. a location with limit_rate)
 };
 
 // nginx in the foreground (daemon off) with every path in a temporary prefix.
@@ -152,7 +153,7 @@ class NginxTeste {
         c << "    ssl_certificate " << (fixtures_download() / "servidor.pem").string() << ";\n"
           << "    ssl_certificate_key " << (fixtures_download() / "servidor.key").string() << ";\n";
       }
-      c << "    root " << o.raiz << ";\n  }\n}\n";
+      c << "    root " << o.raiz << ";\n    " << o.extra << "\n  }\n}\n";
       c.close();
       processo_ = std::make_unique<Processo>(std::vector<std::string>{
           "nginx", "-p", p.string(), "-c", (p / "nginx.conf").string(), "-e", (p / "logs/error.log").string()});

@@ -12,11 +12,11 @@
 namespace teste {
 namespace {
 
-// The game used by most cases, in list order: a file of several chunks, an empty one, a copy of
+// The game used by most cases, in list order: a file of many chunks, an empty one, a copy of
 // index.html (its one stored file serves both), and index.html itself (found already stored).
 Jogo jogo_basico(unsigned semente = 1) {
   return {
-      {"dados/grande.bin", bytes_variados(700 * 1024 + 3, semente)},
+      {"dados/grande.bin", bytes_variados((1 << 20) + 3, semente)},
       {"dados/vazio.txt", ""},
       {"img/copia.html", "<html>jogo " + std::to_string(semente) + "</html>"},
       {"index.html", "<html>jogo " + std::to_string(semente) + "</html>"},

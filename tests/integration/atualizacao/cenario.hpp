@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "apoio/app_gravador.hpp"
-#include "apoio/nginx.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "assinatura.hpp"
 #include "jogo/arquivo.hpp"
@@ -24,6 +23,7 @@
 #include "jogo/digestos.hpp"
 #include "jogo/pasta.hpp"
 #include "jogo/progresso.hpp"
+#include "servidor_teste.hpp"
 
 namespace teste {
 
@@ -74,8 +74,15 @@ class Cenario : public ::testing::Test {
  public:
   void SetUp() override {
     fs::create_directories(servidor_);
-    nginx_ = std::make_unique<Nginx>(servidor_);
+    iniciar_nginx();
     ::setenv("TORVANEL_PASTA_JOGO", pasta_.c_str(), 1);
+  }
+
+  // nginx serving the server tree; TORVANEL_JOGO_BASE points at it.
+  void iniciar_nginx() {
+    OpcoesNginx o;
+    o.raiz = servidor_.string();
+    nginx_ = std::make_unique<NginxTeste>(o);
     ::setenv("TORVANEL_JOGO_BASE", nginx_->base().c_str(), 1);
   }
 
@@ -152,7 +159,7 @@ class Cenario : public ::testing::Test {
   const fs::path pasta_ = t_ / "jogo";
   const fs::path loja_ = pasta_ / "arquivos";
   const assinar::Chave chave_ = assinar::chave_de_teste(TORVANEL_FONTE);
-  std::unique_ptr<Nginx> nginx_;
+  std::unique_ptr<NginxTeste> nginx_;
   AppGravador app_;
   jogo::Estado estado_{"token"};
   int publicacoes_ = 0;

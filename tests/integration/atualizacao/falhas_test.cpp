@@ -9,14 +9,14 @@ namespace {
 
 class Falhas : public Cenario {
  public:
-  // Version 1 installed, version 2 published: a.bin (several chunks), b.txt, index.html.
+  // Version 1 installed, version 2 published: a.bin (many chunks), b.txt, index.html.
   void SetUp() override {
     Cenario::SetUp();
     v1_ = publicar(1, {{"index.html", "v1"}});
     auto r = atualizar();
     ASSERT_TRUE(r.ok()) << r.error();
     lista_v1_ = ler(servidor_ / "manifest.json");
-    v2_ = publicar(2, {{"a.bin", bytes_variados(300 * 1024, 9)}, {"b.txt", "bê"}, {"index.html", "v2"}});
+    v2_ = publicar(2, {{"a.bin", bytes_variados(1300 * 1000, 9)}, {"b.txt", "bê"}, {"index.html", "v2"}});
   }
 
   void espera_v1_instalada() {
@@ -99,8 +99,7 @@ TEST_F(Falhas, AntesDaVirada) {
   for (const auto& d : {servidor_, pasta_}) fs::copy(d, copia / d.filename(), fs::copy_options::recursive);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    if (!nginx_) nginx_ = std::make_unique<Nginx>(servidor_);
-    ::setenv("TORVANEL_JOGO_BASE", nginx_->base().c_str(), 1);
+    if (!nginx_) iniciar_nginx();
     for (const auto& d : {servidor_, pasta_}) {
       fs::remove_all(d);
       fs::copy(copia / d.filename(), d, fs::copy_options::recursive);
@@ -113,6 +112,22 @@ TEST_F(Falhas, AntesDaVirada) {
     espera_v1_instalada();
     if (c.conferir) c.conferir(*this);
   }
+}
+
+TEST_F(Falhas, CorpoCortadoNoMeio) {
+  // The test server sends the full Content-Length but only the first 100,000 bytes of each body
+  // (the list and its signature are shorter, so they arrive whole), then closes.
+  OpcoesServidor o;
+  o.raiz = servidor_.string();
+  ServidorTeste cortador(o);
+  ::setenv("TORVANEL_JOGO_BASE", (cortador.base() + "_/cortar/100000/").c_str(), 1);
+  auto r = atualizar();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "error decoding response body");
+  espera_v1_instalada();
+  // The partial temporary stays, closed, with what arrived.
+  EXPECT_EQ(ler(temporario(v2_.arquivos[0])), ler(no_servidor(v2_.arquivos[0])).substr(0, 100000));
+  EXPECT_EQ(progressos().back().feito, 100000u);
 }
 
 TEST_F(Falhas, PrimeiraRenomeacaoDaViradaFalha) {

@@ -21,7 +21,10 @@ TEST_F(Queda, ProcessoMortoNoMeioDoDownload) {
   const auto& grande = v2.arquivos[0];
 
   // The same tree, with stored files sent slowly enough that the kill lands inside the body.
-  Nginx lento(servidor_, "location /arquivos/ { limit_rate 1m; }");
+  OpcoesNginx o;
+  o.raiz = servidor_.string();
+  o.extra = "location /arquivos/ { limit_rate 1m; }";
+  NginxTeste lento(o);
   int saida[2];
   ASSERT_EQ(::pipe(saida), 0);
   const pid_t pid = ::fork();

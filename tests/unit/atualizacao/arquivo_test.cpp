@@ -64,3 +64,4 @@ TEST(ArquivoLocal, GravarTruncaEDizPorQueFalhou) {
   ASSERT_TRUE(cheio.criar("/dev/full").ok());
   EXPECT_EQ(cheio.escrever("x").error(), "No space left on device (os error 28)");
 }
+
