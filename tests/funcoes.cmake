@@ -20,3 +20,23 @@ function(torvanel_teste nome)
                              TORVANEL_BINARIOS="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${nome} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# torvanel_teste_py(<name> LABEL <label> TIMEOUT <s> SCRIPT <file.py> CLASSES <class>... [LOCKS <lock>...]):
+# Python unittest suites (the end-to-end harness in tests/e2e/lib); one ctest per class, run with
+# TORVANEL_FONTE and TORVANEL_BINARIOS set. LOCKS become ctest RESOURCE_LOCKs (e.g. "gerente_janelas"
+# for tests that start openbox on the shared display).
+function(torvanel_teste_py nome)
+  cmake_parse_arguments(A "" "TIMEOUT;LABEL;SCRIPT" "CLASSES;LOCKS" ${ARGN})
+  get_filename_component(_pasta "${A_SCRIPT}" DIRECTORY)
+  get_filename_component(_modulo "${A_SCRIPT}" NAME_WE)
+  foreach(_c ${A_CLASSES})
+    add_test(NAME ${nome}.${_c}
+             COMMAND python3 -m unittest -v ${_modulo}.${_c}
+             WORKING_DIRECTORY ${_pasta})
+    set_tests_properties(${nome}.${_c} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT}
+      ENVIRONMENT "TORVANEL_FONTE=${CMAKE_SOURCE_DIR};TORVANEL_BINARIOS=${CMAKE_BINARY_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e/lib;PYTHONDONTWRITEBYTECODE=1")
+    if(A_LOCKS)
+      set_tests_properties(${nome}.${_c} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+    endif()
+  endforeach()
+endfunction()

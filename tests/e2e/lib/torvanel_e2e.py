@@ -70,11 +70,11 @@ class Torvanel:
             t.esperar_pagina("launcher.html")
             print(t.executar_async("ponte.invoke('jogo_estado').then(done, e => done({erro: e}))"))
 
-    `env` is added to a clean environment (DISPLAY, PATH, the fresh HOME and XDG_DATA_HOME, a
+    `args` are passed on the command line. `env` is added to a clean environment (DISPLAY, PATH, the fresh HOME and XDG_DATA_HOME, a
     marker TORVANEL_E2E_MARCA that finds the launcher's processes). `perfil` reuses a profile
     across runs. `watchdog` seconds after start everything started here is killed."""
 
-    def __init__(self, env=None, perfil=None, watchdog=90, executavel=None):
+    def __init__(self, env=None, perfil=None, watchdog=90, executavel=None, args=None):
         self.perfil = perfil or Perfil()
         self._perfil_proprio = perfil is None
         self.executavel = executavel or EXECUTAVEL
@@ -93,6 +93,7 @@ class Torvanel:
         if env:
             self.env.update(env)
         self.watchdog = watchdog
+        self.args = list(args or [])
         self.driver = None
         self.sessao = None
         self._timer = None
@@ -117,7 +118,7 @@ class Torvanel:
         self._timer.start()
         esperar(self._driver_pronto, 10, descricao="WebKitWebDriver")
         caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-            "binary": self.executavel, "args": []}}}}
+            "binary": self.executavel, "args": self.args}}}}
         r = self._pedir("POST", "/session", caps, sessao=False)
         self.sessao = r["sessionId"]
         self.definir_timeouts(script=30000)
@@ -185,6 +186,27 @@ class Torvanel:
             if exe == real or exe.startswith(real + " "):
                 saida.append(pid)
         return saida
+
+    def esperar_fim(self, segundos=20):
+        """Waits until the launcher and its network process have ended on their own (the network
+        process writes the web view's storage on its way out)."""
+        def acabou():
+            for pid in self.pids():
+                try:
+                    exe = os.readlink(f"/proc/{pid}/exe")
+                    estado = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0]
+                except OSError:
+                    continue
+                if estado != "Z" and (pid in self.pids_launcher() or "NetworkProcess" in exe):
+                    return False
+            return True
+        esperar(acabou, segundos, 0.1, "o fim do launcher")
+
+    def fechar_janela(self):
+        """Closes the window through the bridge, as the page's "Fechar" does, and waits for the end."""
+        self.executar("setTimeout(() => ponte.window.getCurrentWindow().close(), 0)")
+        self.esperar_fim()
+        self.sessao = None
 
     def memoria_kib(self):
         """Resident memory (VmRSS) of every process of this run, in KiB."""
@@ -276,20 +298,51 @@ class Torvanel:
         return esperar(pronto, segundos, 0.1, f"a página {final}")
 
 
-def janela_x(titulo):
-    """The X window named `titulo` as xwininfo sees it: {x, y, width, height}, or None."""
+def janelas_x_do_processo(pid, titulo=None):
+    """The top-level X windows of process `pid` (by _NET_WM_PID), optionally only those named
+    `titulo`: a list of {id, name, x, y, width, height, viewable}."""
     try:
-        out = subprocess.run(["xwininfo", "-name", titulo], capture_output=True, text=True, timeout=5).stdout
+        arvore = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                                timeout=5).stdout
     except Exception:
-        return None
-    campos = {}
-    for linha in out.splitlines():
+        return []
+    saida = []
+    for linha in arvore.splitlines():
         linha = linha.strip()
-        for chave, nome in (("Absolute upper-left X:", "x"), ("Absolute upper-left Y:", "y"),
-                            ("Width:", "width"), ("Height:", "height")):
-            if linha.startswith(chave):
-                campos[nome] = int(linha.split(":")[1])
-    return campos if len(campos) == 4 else None
+        if not linha.startswith("0x") or '"' not in linha:
+            continue
+        wid = linha.split()[0]
+        nome = linha.split('"')[1]
+        if titulo is not None and nome != titulo:
+            continue
+        prop = subprocess.run(["xprop", "-id", wid, "_NET_WM_PID"], capture_output=True, text=True, timeout=5).stdout
+        if not prop.strip().endswith(f"= {pid}"):
+            continue
+        info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True, timeout=5).stdout
+        campos = {"id": wid, "name": nome}
+        for l in info.splitlines():
+            l = l.strip()
+            for chave, k in (("Absolute upper-left X:", "x"), ("Absolute upper-left Y:", "y"),
+                             ("Width:", "width"), ("Height:", "height")):
+                if l.startswith(chave):
+                    campos[k] = int(l.split(":")[1])
+            if l.startswith("Map State:"):
+                campos["viewable"] = l.endswith("IsViewable")
+        saida.append(campos)
+    return saida
+
+
+def tamanho_tela():
+    """(width, height) of the current DISPLAY's root window."""
+    info = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, timeout=5).stdout
+    w = h = 0
+    for l in info.splitlines():
+        l = l.strip()
+        if l.startswith("Width:"):
+            w = int(l.split(":")[1])
+        if l.startswith("Height:"):
+            h = int(l.split(":")[1])
+    return w, h
 
 
 class GerenteJanelas:

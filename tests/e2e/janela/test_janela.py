@@ -1,0 +1,364 @@
+"""The launcher window, its bridge and its grant, end to end through WebKitWebDriver."""
+
+import functools
+import hashlib
+import http.server
+import os
+import subprocess
+import threading
+import time
+import unittest
+
+from torvanel_e2e import (BINARIOS, EXECUTAVEL, FONTE, GerenteJanelas, Perfil, Torvanel, esperar,
+                          janelas_x_do_processo, tamanho_tela)
+
+FIXTURES = os.path.join(FONTE, "tests", "fixtures", "janela")
+APP = os.path.join(FONTE, "app")
+CAPTURAS = os.path.join(BINARIOS, "e2e-capturas")
+
+CONCEDIDAS = [
+    # (command, args) for each of the thirteen granted operations; the updater's belong to its plugin.
+    ("plugin:event|emit", {"event": "teste", "payload": 1}),
+    ("plugin:event|emit_to", {"target": "main", "event": "teste", "payload": 1}),
+    ("plugin:event|listen", {"event": "teste", "handler": "x"}),
+    ("plugin:event|unlisten", {"event": "teste", "eventId": 999999}),
+    ("plugin:process|restart", {}),
+    ("plugin:updater|check", {}),
+    ("plugin:updater|download", {}),
+    ("plugin:updater|download_and_install", {}),
+    ("plugin:updater|install", {}),
+    ("plugin:window|center", {}),
+    ("plugin:window|close", {}),
+    ("plugin:window|set_fullscreen", {"value": True}),
+    ("plugin:window|set_size", {"width": 1000, "height": 600}),
+]
+COMANDOS = ["jogo_estado", "jogo_atualizar", "jogo_abrir"]
+FORA = ["plugin:window|minimize", "plugin:window|maximize", "plugin:window|unmaximize", "plugin:window|hide",
+        "plugin:window|show", "plugin:window|set_title", "plugin:window|inner_size",
+        "plugin:window|is_fullscreen", "plugin:process|exit"]
+
+
+def servidor_fixtures():
+    """A static HTTP server for tests/fixtures/janela on an ephemeral 127.0.0.1 port."""
+    manip = functools.partial(http.server.SimpleHTTPRequestHandler, directory=FIXTURES)
+    manip.log_message = lambda *a: None
+    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), manip)
+    threading.Thread(target=srv.serve_forever, daemon=True).start()
+    return srv
+
+
+class Base(unittest.TestCase):
+    """One launcher for the whole class; each test leaves the window as it found it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.t = Torvanel()
+        cls.t.iniciar()
+        cls.t.esperar_pagina("launcher.html")
+        cls.pid = esperar(lambda: cls.t.pids_launcher(), 10, descricao="o processo")[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.t.encerrar()
+
+    def janela(self):
+        js = janelas_x_do_processo(self.pid, "TORVANEL")
+        self.assertEqual(len(js), 1, js)
+        return js[0]
+
+    def interno(self):
+        return tuple(self.t.executar("return [innerWidth, innerHeight]"))
+
+    def voltar_ao_inicio(self):
+        if not self.t.url().startswith("app://localhost/launcher.html"):
+            self.t.navegar("app://localhost/launcher.html")
+            self.t.esperar_pagina("launcher.html")
+
+
+class Janela(Base):
+    def test_titulo_tamanho_e_centro_vindos_da_configuracao(self):
+        j = self.janela()
+        self.assertEqual(j["name"], "TORVANEL")
+        self.assertEqual((j["width"], j["height"]), (1280, 720))
+        w, h = tamanho_tela()
+        self.assertEqual((j["x"], j["y"]), ((w - 1280) // 2, (h - 720) // 2))
+        self.assertTrue(j["viewable"])
+        self.assertEqual(self.interno(), (1280, 720))
+        self.assertEqual(self.t.url(), "app://localhost/launcher.html")
+        os.makedirs(CAPTURAS, exist_ok=True)
+        self.t.captura(os.path.join(CAPTURAS, "janela.png"))
+
+    def test_pagina_e_ativos_vem_do_armazem_embutido(self):
+        # Every file of app/ is served with its exact bytes under a content type that follows its kind.
+        tipos = {".html": "text/html", ".json": "application/json", ".png": "image/png"}
+        arquivos = []
+        for raiz, _, nomes in os.walk(APP):
+            for n in nomes:
+                arquivos.append(os.path.relpath(os.path.join(raiz, n), APP))
+        self.assertIn("launcher.html", arquivos)
+        obtidos = self.t.executar_async("""
+            Promise.all(arguments[0].map(async (p) => {
+              const r = await fetch(p);
+              const b = await r.arrayBuffer();
+              const d = await crypto.subtle.digest('SHA-256', b);
+              return [p, r.status, r.headers.get('Content-Type'),
+                      Array.from(new Uint8Array(d), x => x.toString(16).padStart(2, '0')).join('')];
+            })).then(done, e => done(String(e)));""", arquivos)
+        for caminho, status, tipo, digesto in obtidos:
+            with open(os.path.join(APP, caminho), "rb") as f:
+                self.assertEqual(digesto, hashlib.sha256(f.read()).hexdigest(), caminho)
+            self.assertEqual(status, 200, caminho)
+            ext = os.path.splitext(caminho)[1]
+            if ext in tipos:
+                self.assertEqual(tipo, tipos[ext], caminho)
+        ausente = self.t.executar_async(
+            "fetch('nao-existe.html').then(r => done(r.status), e => done(String(e)))")
+        self.assertEqual(ausente, 404)
+
+    def test_tamanho_minimo_vale_e_nao_ha_maximo(self):
+        try:
+            self.t.definir_retangulo(width=500, height=300)
+            time.sleep(0.3)
+            self.assertEqual(self.interno(), (960, 540))
+            r = self.t.executar_async(
+                "ponte.window.getCurrentWindow().setSize(new ponte.window.LogicalSize(400, 200))"
+                ".then(() => done('ok'), done)")
+            self.assertEqual(r, "ok")
+            time.sleep(0.3)
+            self.assertEqual(self.interno(), (960, 540))
+            for w, h in ((1600, 900), (1920, 1080), (2400, 1300)):
+                self.t.executar_async(
+                    f"ponte.window.getCurrentWindow().setSize(new ponte.window.LogicalSize({w}, {h}))"
+                    ".then(() => done('ok'), done)")
+                esperar(lambda: self.interno() == (w, h), 5, descricao=f"{w}x{h}")
+        finally:
+            self.t.executar_async("ponte.window.getCurrentWindow().setSize(new ponte.window.LogicalSize(1280, 720))"
+                                  ".then(() => done('ok'), done)")
+            esperar(lambda: self.interno() == (1280, 720), 5, descricao="1280x720")
+
+    def test_centralizar(self):
+        self.t.definir_retangulo(x=0, y=0)
+        esperar(lambda: self.janela()["x"] == 0, 5, descricao="a janela no canto")
+        self.assertEqual(self.t.invocar("plugin:window|center"), {"ok": None})
+        w, h = tamanho_tela()
+        esperar(lambda: (self.janela()["x"], self.janela()["y"]) == ((w - 1280) // 2, (h - 720) // 2), 5,
+                descricao="a janela no centro")
+
+    def test_ctrl_mais_menos_e_roda_nao_mudam_o_zoom(self):
+        antes = self.t.executar("return [innerWidth, devicePixelRatio, visualViewport.scale]")
+        teclado = {"type": "key", "id": "teclado", "actions": []}
+        for tecla in ("+", "=", "-", "+"):
+            teclado["actions"] += [{"type": "keyDown", "value": "\ue009"}, {"type": "keyDown", "value": tecla},
+                                   {"type": "keyUp", "value": tecla}, {"type": "keyUp", "value": "\ue009"}]
+        self.t.teclas([teclado])
+        roda = {"type": "wheel", "id": "roda", "actions": [
+            {"type": "scroll", "x": 600, "y": 300, "deltaX": 0, "deltaY": -300, "origin": "viewport"}]}
+        ctrl = {"type": "key", "id": "ctrl", "actions": [{"type": "keyDown", "value": "\ue009"}, {"type": "pause"},
+                                                         {"type": "keyUp", "value": "\ue009"}]}
+        try:
+            self.t.teclas([ctrl, roda])
+        except Exception:
+            pass  # wheel input sources are optional for the driver; the keys above are the main case
+        time.sleep(0.3)
+        self.assertEqual(self.t.executar("return [innerWidth, devicePixelRatio, visualViewport.scale]"), antes)
+
+    def test_operacao_fora_das_treze_e_recusada_e_a_janela_fica_igual(self):
+        antes = self.janela()
+        for cmd in FORA:
+            args = {"title": "outro"} if cmd.endswith("set_title") else ({"code": 3} if cmd.endswith("exit") else {})
+            self.assertEqual(self.t.invocar(cmd, args), {"erro": f"{cmd} not allowed"}, cmd)
+        # The bridge's own handles ask for the same operations and get the same refusal.
+        r = self.t.executar_async("""
+            const w = ponte.window.getCurrentWindow();
+            Promise.allSettled([w.minimize(), w.hide(), w.setTitle('x'), ponte.process.exit(2)])
+              .then(rs => done(rs.map(r => r.status + ':' + r.reason)));""")
+        self.assertEqual(r, ["rejected:plugin:window|minimize not allowed", "rejected:plugin:window|hide not allowed",
+                             "rejected:plugin:window|set_title not allowed", "rejected:plugin:process|exit not allowed"])
+        time.sleep(0.3)
+        self.assertEqual(self.janela(), antes)
+        self.assertIn(self.pid, self.t.pids_launcher())
+
+    def test_erros_de_argumentos_e_comando_desconhecido(self):
+        casos = [
+            ("plugin:window|set_size", {"width": 1000},
+             "invalid args `height` for command `plugin:window|set_size`: missing required key"),
+            ("plugin:window|set_size", {"width": "largo", "height": 600},
+             "invalid args `width` for command `plugin:window|set_size`: expected a number"),
+            ("plugin:window|set_fullscreen", {"value": "sim"},
+             "invalid args `value` for command `plugin:window|set_fullscreen`: expected a boolean"),
+            ("plugin:event|listen", {"handler": "h"},
+             "invalid args `event` for command `plugin:event|listen`: missing required key"),
+            ("plugin:event|emit", {"event": "com espaço"}, "invalid event name: com espaço"),
+            ("plugin:window|voar", {}, "command plugin:window|voar not found"),
+            ("jogo_voar", {}, "command jogo_voar not found"),
+        ]
+        for cmd, args, erro in casos:
+            self.assertEqual(self.t.invocar(cmd, args), {"erro": erro}, cmd)
+        self.assertEqual(self.interno(), (1280, 720))
+
+    def test_eventos_chegam_em_ordem_com_o_payload_e_param_ao_desescutar(self):
+        r = self.t.executar_async("""
+            const vistos = [], outros = [];
+            (async () => {
+              const parar = await ponte.event.listen('ordem', e => vistos.push(e));
+              const p = [];
+              for (let i = 0; i < 200; i++) p.push(ponte.event.emit('ordem', {i, texto: 'olá'}));
+              p.push(ponte.event.emitTo('main', 'ordem', {i: 200}));
+              p.push(ponte.event.emitTo('outra', 'ordem', {i: -1}));
+              await Promise.all(p);
+              await new Promise(r => setTimeout(r, 200));
+              await parar();
+              await ponte.event.emit('ordem', {i: 999});
+              await new Promise(r => setTimeout(r, 200));
+              return vistos;
+            })().then(done, e => done('erro: ' + e));""")
+        self.assertIsInstance(r, list, r)
+        self.assertEqual([e["payload"]["i"] for e in r], list(range(201)))
+        self.assertEqual(r[0]["payload"]["texto"], "olá")
+        self.assertEqual({e["event"] for e in r}, {"ordem"})
+        self.assertEqual(len({e["id"] for e in r}), 1)
+        # No listener is success.
+        self.assertEqual(self.t.invocar("plugin:event|emit", {"event": "ninguem", "payload": None}), {"ok": None})
+
+    def test_comandos_do_programa_sem_concessao_em_paginas_locais(self):
+        self.assertEqual(self.t.invocar("jogo_estado"), {"ok": None})
+
+    def test_pagina_do_esquema_jogo_e_local(self):
+        # Whatever the jogo scheme answers (no game is installed), its page is local: it gets the
+        # same operations and commands as the launcher page, and nothing more.
+        try:
+            self.t.navegar("jogo://localhost/index.html")
+            esperar(lambda: self.t.executar("return typeof ponte") == "object", 10, descricao="ponte no jogo")
+            r = self.t.executar_async(
+                "ponte.window.getCurrentWindow().setSize(new ponte.window.LogicalSize(1100, 650))"
+                ".then(() => done('ok'), done)")
+            self.assertEqual(r, "ok")
+            esperar(lambda: self.interno() == (1100, 650), 5, descricao="1100x650")
+            self.assertEqual(self.t.invocar("jogo_estado"), {"ok": None})
+            self.assertEqual(self.t.invocar("plugin:window|minimize"), {"erro": "plugin:window|minimize not allowed"})
+        finally:
+            self.t.invocar("plugin:window|set_size", {"width": 1280, "height": 720})
+            esperar(lambda: self.interno() == (1280, 720), 5, descricao="1280x720")
+            self.voltar_ao_inicio()
+
+
+class PaginaRemota(Base):
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = servidor_fixtures()
+        cls.origem = f"http://127.0.0.1:{cls.srv.server_address[1]}"
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.srv.shutdown()
+
+    def test_pagina_remota_nao_usa_nada_nem_invoca_comandos(self):
+        antes = self.janela()
+        self.t.navegar(self.origem + "/remota.html")
+        self.t.esperar_pagina("remota.html")
+        self.assertEqual(self.t.executar("return typeof ponte"), "object")
+        for cmd, args in CONCEDIDAS:
+            self.assertEqual(self.t.invocar(cmd, args), {"erro": f"{cmd} not allowed"}, cmd)
+        for cmd in COMANDOS:
+            self.assertEqual(self.t.invocar(cmd, {"api": "https://x.test", "cfg": {}}), {"erro": f"{cmd} not allowed"})
+        # A request written by hand, claiming to come from a local page, is judged by the real address.
+        r = self.t.executar_async("""
+            const id = 1e9;
+            document.dispatchEvent(new CustomEvent('ponte:pedido', {detail: JSON.stringify(
+              {n: 'falso', id, cmd: 'plugin:window|set_size', args: {width: 1000, height: 600},
+               url: 'app://localhost/launcher.html'})}));
+            setTimeout(() => done([innerWidth, innerHeight]), 500);""")
+        self.assertEqual(r, [1280, 720])
+        time.sleep(0.3)
+        self.assertEqual(self.janela(), antes)
+        self.assertIn(self.pid, self.t.pids_launcher())
+        self.voltar_ao_inicio()
+        self.assertEqual(self.t.invocar("jogo_estado"), {"ok": None})
+
+    def test_quadro_remoto_dentro_da_pagina_local_nao_alcanca_a_ponte(self):
+        self.voltar_ao_inicio()
+        r = self.t.executar_async("""
+            addEventListener('message', e => { if (e.data && e.data.quadro) done(e.data.quadro); });
+            const f = document.createElement('iframe');
+            f.src = arguments[0];
+            document.body.appendChild(f);""", self.origem + "/quadro.html")
+        self.assertEqual(r, {"ponte": "undefined", "manipuladores": "undefined", "paiPonte": "bloqueado",
+                             "paiDocumento": "bloqueado"})
+        self.assertEqual(self.interno(), (1280, 720))
+
+
+class Ciclo(unittest.TestCase):
+    def test_armazenamento_local_sobrevive_a_um_reinicio(self):
+        perfil = Perfil()
+        try:
+            with Torvanel(perfil=perfil) as t:
+                t.esperar_pagina("launcher.html")
+                t.executar("localStorage.setItem('torvanel_tam', '1600x900'); localStorage.setItem('teste_e2e', 'sim');")
+                t.fechar_janela()
+            dados = os.path.join(perfil.pasta_app, "webview")
+            self.assertTrue(os.path.isdir(dados), "web view data below the identifier's folder")
+            self.assertFalse(os.path.exists(os.path.join(perfil.pasta_app, "jogo", "webview")))
+            with Torvanel(perfil=perfil) as t:
+                t.esperar_pagina("launcher.html")
+                self.assertEqual(t.executar("return [localStorage.getItem('torvanel_tam'), localStorage.getItem('teste_e2e')]"),
+                                 ["1600x900", "sim"])
+        finally:
+            perfil.apagar()
+
+    def test_relaunch_inicia_outro_processo_e_o_antigo_termina(self):
+        with Torvanel() as t:
+            t.esperar_pagina("launcher.html")
+            antigo = esperar(t.pids_launcher, 10, descricao="o processo")[0]
+            t.executar("setTimeout(() => ponte.process.relaunch(), 0)")
+            esperar(lambda: antigo not in t.pids_launcher(), 15, descricao="o fim do processo antigo")
+            novos = esperar(lambda: [p for p in t.pids_launcher() if p != antigo], 15, descricao="o novo processo")
+            janela = esperar(lambda: janelas_x_do_processo(novos[0], "TORVANEL"), 20, descricao="a nova janela")
+            self.assertEqual((janela[0]["width"], janela[0]["height"]), (1280, 720))
+
+    def test_fechar_a_janela_encerra_o_programa(self):
+        with Torvanel() as t:
+            t.esperar_pagina("launcher.html")
+            esperar(t.pids_launcher, 10, descricao="o processo")
+            t.fechar_janela()
+            self.assertEqual(t.pids_launcher(), [])
+
+    def test_argumentos_da_linha_de_comando_nao_mudam_nada(self):
+        with Torvanel(args=["--qualquer", "coisa", "https://example.test/"]) as t:
+            t.esperar_pagina("launcher.html")
+            self.assertEqual(t.url(), "app://localhost/launcher.html")
+
+
+class SemTela(unittest.TestCase):
+    def test_sem_tela_erro_ao_abrir_e_status_de_falha(self):
+        perfil = Perfil()
+        try:
+            for args, tela in (([], None), (["--qualquer", "coisa"], None), ([], ":987")):
+                env = {"PATH": os.environ.get("PATH", ""), "HOME": perfil.home, "XDG_DATA_HOME": perfil.dados}
+                if tela:
+                    env["DISPLAY"] = tela
+                p = subprocess.run([EXECUTAVEL] + args, env=env, capture_output=True, text=True, timeout=30)
+                self.assertNotEqual(p.returncode, 0, args)
+                self.assertTrue(p.stderr.startswith("erro ao abrir o TORVANEL: "), p.stderr)
+                self.assertGreater(len(p.stderr.strip()), len("erro ao abrir o TORVANEL: "))
+            # Nothing was written: start-up does no file work of its own.
+            self.assertFalse(os.path.exists(perfil.pasta_app))
+        finally:
+            perfil.apagar()
+
+
+class TelaCheia(unittest.TestCase):
+    def test_tela_cheia_liga_e_desliga(self):
+        with GerenteJanelas(), Torvanel() as t:
+            t.esperar_pagina("launcher.html")
+            w, h = tamanho_tela()
+            interno = lambda: tuple(t.executar("return [innerWidth, innerHeight]"))
+            self.assertEqual(t.executar_async("ponte.window.getCurrentWindow().setFullscreen(true).then(() => done('ok'), done)"), "ok")
+            esperar(lambda: interno() == (w, h), 10, descricao="tela cheia")
+            self.assertEqual(t.executar_async("ponte.window.getCurrentWindow().setFullscreen(false).then(() => done('ok'), done)"), "ok")
+            esperar(lambda: interno() == (1280, 720), 10, descricao="fim da tela cheia")
+
+
+if __name__ == "__main__":
+    unittest.main()
