@@ -311,7 +311,7 @@ class Ciclo(unittest.TestCase):
         with Torvanel() as t:
             t.esperar_pagina("launcher.html")
             antigo = esperar(t.pids_launcher, 10, descricao="o processo")[0]
-            t.executar("setTimeout(() => ponte.process.relaunch(), 0)")
+            t.executar_depois("ponte.process.relaunch()")
             esperar(lambda: antigo not in t.pids_launcher(), 15, descricao="o fim do processo antigo")
             novos = esperar(lambda: [p for p in t.pids_launcher() if p != antigo], 15, descricao="o novo processo")
             janela = esperar(lambda: janelas_x_do_processo(novos[0], "TORVANEL"), 20, descricao="a nova janela")

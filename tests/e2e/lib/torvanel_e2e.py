@@ -204,7 +204,7 @@ class Torvanel:
 
     def fechar_janela(self):
         """Closes the window through the bridge, as the page's "Fechar" does, and waits for the end."""
-        self.executar("setTimeout(() => ponte.window.getCurrentWindow().close(), 0)")
+        self.executar_depois("ponte.window.getCurrentWindow().close()")
         self.esperar_fim()
         self.sessao = None
 
@@ -248,6 +248,14 @@ class Torvanel:
     def executar(self, script, *args):
         """Runs `script` (a function body) in the page and returns its value."""
         return self._pedir("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def executar_depois(self, script, ms=300):
+        """Runs `script` in the page `ms` after this call has returned: for calls that end the page
+        or the process. A driver error because the page went away first is ignored."""
+        try:
+            self.executar(f"setTimeout(() => {{ {script}; }}, {int(ms)})")
+        except WebDriverError:
+            pass
 
     def executar_async(self, script, *args):
         """Runs `script` with `done` bound to the completion callback: `done(value)` returns value."""
