@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Figures of the jogo scheme: one request for a listed 16 KiB file with a 2,000-entry installed
-# list (median, and its ratio to the floor measured in the same run).
+# list (median, and its ratio to the floor measured in the same run); the time from "JOGAR" to the
+# game's load-finished with everything installed.
 #   bench/protocolo/run.sh [build-folder]   (default: build)
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -22,3 +23,21 @@ linha("protocolo_pedido_16kib_lista_2000_mediana", pedido, "ms", "<=", 1.0)
 linha("protocolo_piso_mediana", piso, "ms", "<=", 1.0)
 linha("protocolo_pedido_sobre_piso", pedido / piso, "x", "<=", 1.5)
 PY
+
+# "JOGAR" to the game's load-finished with everything installed, in the real window of the test
+# build (built when missing), under a private Xvfb when there is no display.
+teste="${TORVANEL_BUILD_TESTE:-$raiz/build-teste}"
+if [ ! -x "$teste/src/main/torvanel" ]; then
+  bash "$raiz/scripts/compilar" "$teste" -DTORVANEL_TESTE=ON >/dev/null
+fi
+export TORVANEL_BINARIOS="$teste" TORVANEL_EXECUTAVEL="$teste/src/main/torvanel" PYTHONDONTWRITEBYTECODE=1
+if [ -z "${DISPLAY:-}" ]; then
+  numero=$(mktemp)
+  Xvfb -displayfd 6 -screen 0 1920x1080x24 -nolisten tcp 6>"$numero" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$saida" "$numero"' EXIT
+  for _ in $(seq 100); do [ -s "$numero" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$numero")"
+fi
+python3 "$raiz/tests/e2e/jogo/demonstrar.py" medir 2>/dev/null | grep '^protocolo_' ||
+  echo "protocolo_jogar_ate_jogo_instalado: 0 ms (target > 0) FALHA"

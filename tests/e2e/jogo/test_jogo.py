@@ -54,13 +54,16 @@ class JogoNaJanela(unittest.TestCase):
         return os.path.join(self.pasta, "jogo", "arquivos", sha256_do_exemplo(caminho))
 
     def atualizar_com_eventos(self):
-        """jogo_atualizar from the launcher page, with every jogo-progresso payload it received."""
-        return self.t.executar_async("""
+        """jogo_atualizar from the launcher page, with every jogo-progresso payload it received (as
+        JSON texts, so that their key order survives WebDriver)."""
+        r = self.t.executar_async("""
           const eventos = [];
-          ponte.event.listen('jogo-progresso', ev => eventos.push(ev.payload)).then(soltar =>
+          ponte.event.listen('jogo-progresso', ev => eventos.push(JSON.stringify(ev.payload))).then(soltar =>
             ponte.invoke('jogo_atualizar', {}).then(
               v => { soltar(); done({ok: v, eventos}); },
               e => { soltar(); done({erro: e, eventos}); }));""")
+        r["eventos"] = [json.loads(e) for e in r["eventos"]]
+        return r
 
     def test_estado_nulo_com_a_pasta_vazia(self):
         self.assertEqual(self.t.invocar("jogo_estado"), {"ok": None})
@@ -95,7 +98,7 @@ class JogoNaJanela(unittest.TestCase):
         self.assertEqual(jogo["estilo"], "solid")  # its style sheet applies
         self.assertEqual(jogo["imagem"], 16)  # its picture loads
         os.makedirs(CAPTURAS, exist_ok=True)
-        self.t.captura(os.path.join(CAPTURAS, "jogo.png"))
+        cj.capturar(self.t, os.path.join(CAPTURAS, "jogo.png"))
 
         # The start page with a wrong token, or none: the refusal page.
         token = url.rsplit("&t=", 1)[1]
@@ -111,14 +114,18 @@ class JogoNaJanela(unittest.TestCase):
         self.assertEqual(cj.texto_da_pagina(self.t, "jogo://localhost/estilo.css")["texto"], cj.TEXTO_FALTANDO)
         self.assertEqual(cj.texto_da_pagina(self.t, "jogo://localhost/nada.js")["texto"], "nao encontrado")
 
-        # The same address still opens the start page: the token lasts the whole run.
+        # The same address still opens the start page (the token lasts the whole run), with the
+        # settings script in front of it again; its altered script is refused.
         self.t.navegar(url)
-        self.assertEqual(self.t.executar("return document.getElementById('gfx').textContent"), "alto")
+        self.t.esperar_pagina("index.html")
+        self.assertEqual(self.t.executar("return [document.title, document.scripts[0].textContent.slice(0, 46),"
+                                         " document.body.dataset.pronto || null]"),
+                         ["Morvil — jogo de exemplo", 'try{localStorage.setItem("morvil_gfx","alto");', None])
 
     def test_jogar_pela_pagina_do_launcher(self):
         cj.escolher_servidor_local(self.t)
         os.makedirs(CAPTURAS, exist_ok=True)
-        self.t.captura(os.path.join(CAPTURAS, "launcher.png"))
+        cj.capturar(self.t, os.path.join(CAPTURAS, "launcher.png"))
         cj.clicar_jogar(self.t)
         jogo = cj.esperar_jogo(self.t)
         # The page's call before any saved settings: gfx "medio", snd null.
