@@ -7,10 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#if __has_include("jogo/atualizacao.hpp")
 #include "jogo/atualizacao.hpp"
-#define TORVANEL_COM_ATUALIZACAO 1
-#endif
 #include "jogo/pasta.hpp"
 #include "shell/core/args.hpp"
 #include "shell/core/runtime.hpp"
@@ -73,11 +70,7 @@ void tarefa_atualizar(shell::Invocation& inv) {
     inv.responder.reject(nlohmann::json(est.take_error()));
     return;
   }
-#ifdef TORVANEL_COM_ATUALIZACAO
   auto versao = jogo_atualizar(*inv.app, **est);
-#else
-  Resultado<std::uint32_t> versao = error("atualização indisponível nesta compilação");
-#endif
   if (versao) {
     inv.responder.resolve(nlohmann::json(*versao));
   } else {

@@ -23,11 +23,6 @@ ARQUIVOS = sorted(
     for d, _, ns in os.walk(cj.JOGO_EXEMPLO) for n in ns)
 
 
-# The update task's part of the road; these tests wait for it to be in the tree.
-COM_ATUALIZACAO = os.path.exists(os.path.join(cj.FONTE, "src", "jogo", "atualizacao.hpp"))
-precisa_atualizacao = unittest.skipUnless(COM_ATUALIZACAO, "update task not in this tree yet")
-
-
 def sha256_do_exemplo(caminho):
     with open(os.path.join(cj.JOGO_EXEMPLO, caminho), "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -76,7 +71,6 @@ class JogoNaJanela(unittest.TestCase):
                          {"erro": "o jogo ainda não está instalado"})
         self.assertFalse(os.path.exists(os.path.join(self.pasta, "jogo")))  # nothing written
 
-    @precisa_atualizacao
     def test_atualizar_abrir_e_as_recusas_do_esquema(self):
         r = self.atualizar_com_eventos()
         self.assertEqual(r.get("ok"), VERSAO, r)
@@ -128,7 +122,6 @@ class JogoNaJanela(unittest.TestCase):
                                          " document.body.dataset.pronto || null]"),
                          ["Morvil — jogo de exemplo", 'try{localStorage.setItem("morvil_gfx","alto");', None])
 
-    @precisa_atualizacao
     def test_jogar_pela_pagina_do_launcher(self):
         cj.escolher_servidor_local(self.t)
         os.makedirs(CAPTURAS, exist_ok=True)

@@ -207,9 +207,6 @@ TEST_F(Comandos, EstadoNaoGerenciado) {
 }
 
 TEST_F(Comandos, AtualizarRespondeDaTarefa) {
-#if !__has_include("jogo/atualizacao.hpp")
-  GTEST_SKIP() << "update task not in this tree yet";
-#endif
   // A second update while one runs is refused by the busy flag; the answer comes from the task.
   ASSERT_TRUE(estado_->comecar_atualizacao());
   auto r = invocar("jogo_atualizar", json::object());
