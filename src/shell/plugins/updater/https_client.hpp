@@ -1,0 +1,42 @@
+// The self-update's HTTPS client on libcurl: https only (redirect targets included), the server's
+// certificate and host name verified against the trust anchors it is given, nothing else trusted.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/core/result.hpp"
+
+namespace shell::updater {
+
+struct HttpsOptions {
+  std::string trust_pem;  // PEM certificates: the only roots a server certificate may chain to
+  std::string user_agent = "TORVANEL-updater";
+};
+
+// What a streamed download reports, in this order: `started` once (with the length the server
+// announced, if any), then `chunk` per piece written.
+struct DownloadEvents {
+  std::function<void(std::optional<std::uint64_t> content_length)> started;
+  std::function<void(std::size_t chunk_length)> chunk;
+};
+
+// True for an address that begins with "https://" (in any case) and has something after it.
+bool is_https_url(std::string_view url);
+
+// GET `url` and the whole body, at most `max_bytes` of it. Errors: "the update address is not
+// https: <url>", "no answer from the update server (<cause>)", "the update server answered
+// <code> <reason>", "the update server's answer is larger than <n> bytes".
+Result<std::string> fetch_text(const HttpsOptions& options, std::string_view url,
+                               std::size_t max_bytes);
+
+// GET `url` streamed into `out` (flushed, not closed). Same errors as `fetch_text`, plus the
+// system's text when writing fails.
+Result<void> fetch_to_file(const HttpsOptions& options, std::string_view url, std::FILE* out,
+                           const DownloadEvents& events);
+
+}  // namespace shell::updater

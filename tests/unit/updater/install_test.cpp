@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <sodium.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "apoio.hpp"
+#include "shell/plugins/updater/install.hpp"
+#include "shell/plugins/updater/updater.hpp"
+
+namespace fs = std::filesystem;
+namespace u = shell::updater;
+
+namespace {
+
+std::vector<std::string> nomes(const fs::path& pasta) {
+  std::vector<std::string> v;
+  for (auto& e : fs::directory_iterator(pasta)) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+fs::path preparar(const fs::path& pasta, const std::string& conteudo) {
+  auto s = u::create_staged_file(pasta, "torvanel");
+  EXPECT_TRUE(s) << s.error();
+  std::fwrite(conteudo.data(), 1, conteudo.size(), s->file.get());
+  return s->path;
+}
+
+std::string chave_dev() {
+  std::string f = teste::ler(teste::fixture("chaves/updater.pub"));
+  std::string out(sodium_base64_encoded_len(f.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(f.data()), f.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+TEST(Instalar, TrocaOExecutavelDeUmaVez) {
+  teste::PastaTemp pasta;
+  auto alvo = pasta.path / "torvanel";
+  teste::gravar(alvo, "velho");
+  auto staged = preparar(pasta.path, "novo");
+  EXPECT_EQ(staged.filename().string().rfind(".torvanel.", 0), 0u);
+  EXPECT_EQ(staged.extension(), ".update");
+  auto r = u::install_executable(staged, alvo);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(teste::ler(alvo), "novo");
+  EXPECT_EQ(fs::status(alvo).permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+}
+
+TEST(Instalar, FalhaLimpaDeixaOExecutavelComoEstava) {
+  teste::PastaTemp pasta;
+  // A rename over a non-empty folder fails after the file is ready.
+  auto alvo = pasta.path / "torvanel";
+  fs::create_directory(alvo);
+  teste::gravar(alvo / "dentro", "x");
+  auto staged = preparar(pasta.path, "novo");
+  auto r = u::install_executable(staged, alvo);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::ler(alvo / "dentro"), "x");
+}
+
+TEST(Instalar, PastaSemPermissaoDeEscritaRecusaAntesDeBaixar) {
+  teste::PastaTemp pasta;
+  auto alvo = pasta.path / "torvanel";
+  teste::gravar(alvo, "velho");
+  fs::permissions(pasta.path, fs::perms(0755));
+  // Root writes anywhere; the attempt runs in a child that has become an ordinary user.
+  pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (geteuid() != 0) chmod(pasta.path.c_str(), 0555);
+    auto s = u::create_staged_file(pasta.path, "torvanel");
+    _exit(!s && s.error() == "Permission denied (os error 13)" ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(filho, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::ler(alvo), "velho");
+}
+
+TEST(Instalar, SoInstalaOQueAAssinaturaConfirma) {
+  u::UpdaterSettings cfg;
+  cfg.endpoint = "https://updates.torvanel.invalid/latest.json";
+  cfg.pubkey = chave_dev();
+  cfg.current_version = "0.140.1";
+  u::Updater updater(cfg);
+  u::Update update;
+  update.version = "0.141.0";
+  update.package.url = "https://updates.torvanel.invalid/torvanel";
+  update.package.signature = teste::ler(teste::fixture("updater/pacote.bin.minisig"));
+  std::string pacote = teste::ler(teste::fixture("updater/pacote.bin"));
+
+  teste::PastaTemp pasta;
+  auto alvo = pasta.path / "torvanel";
+  teste::gravar(alvo, "velho");
+  std::string mudado = pacote;
+  mudado.back() = '!';
+  auto r = updater.install(update, preparar(pasta.path, mudado), alvo);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("does not match"), std::string::npos) << r.error();
+  EXPECT_EQ(teste::ler(alvo), "velho");
+  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+
+  auto ok = updater.install(update, preparar(pasta.path, pacote), alvo);
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(teste::ler(alvo), pacote);
+
+  // A key setting that does not read refuses every install and leaves nothing behind.
+  cfg.pubkey = "AAAA";
+  u::Updater sem_chave(cfg);
+  auto sem = sem_chave.install(update, preparar(pasta.path, pacote), alvo);
+  ASSERT_FALSE(sem);
+  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+}
