@@ -75,11 +75,11 @@ TEST(Instalar, PastaSemPermissaoDeEscritaRecusaAntesDeBaixar) {
   teste::gravar(alvo, "velho");
   fs::permissions(pasta.path, fs::perms(0755));
   // Root writes anywhere; the attempt runs in a child that has become an ordinary user.
+  if (geteuid() != 0) fs::permissions(pasta.path, fs::perms(0555));
   pid_t filho = fork();
   ASSERT_GE(filho, 0);
   if (filho == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    if (geteuid() != 0) chmod(pasta.path.c_str(), 0555);
     auto s = u::create_staged_file(pasta.path, "torvanel");
     _exit(!s && s.error() == "Permission denied (os error 13)" ? 0 : 1);
   }

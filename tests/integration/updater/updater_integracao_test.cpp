@@ -1,0 +1,291 @@
+// The self-update against real peers: nginx over TLS with a test root, packages signed by
+// Debian's minisign, real files in a folder that plays the executable's.
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "integration/updater/servidor_tls.hpp"
+#include "shell/plugins/updater/updater.hpp"
+
+namespace fs = std::filesystem;
+namespace u = shell::updater;
+
+namespace {
+
+const fs::path kFonte = TORVANEL_FONTE;
+const fs::path kChave = kFonte / "tests/fixtures/chaves/updater.key";
+
+std::string base64(const std::string& bytes) {
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();
+  return out;
+}
+
+void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+std::string json_texto(const std::string& s) {
+  std::string o = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') o += '\\', o += c;
+    else if (c == '\n') o += "\\n";
+    else o += c;
+  }
+  return o + "\"";
+}
+
+// A stand-in for the launcher: a script that prints its version, padded so that its download
+// takes many chunks (the shell stops reading at `exit`).
+std::string programa(const std::string& versao) {
+  return "#!/bin/sh\necho " + versao + "\nexit 0\n#" + std::string(600 * 1024, '.') + "\n";
+}
+
+std::string rodar(const fs::path& exe) {
+  std::string cmd = "'" + exe.string() + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(cmd.c_str(), "r"), &::pclose);
+  std::string out;
+  char buf[256];
+  while (p && std::fgets(buf, sizeof buf, p.get())) out += buf;
+  return out;
+}
+
+std::vector<std::string> nomes(const fs::path& pasta) {
+  std::vector<std::string> v;
+  for (auto& e : fs::directory_iterator(pasta)) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+}  // namespace
+
+class UpdaterReal : public ::testing::Test {
+ protected:
+  static inline fs::path base_;
+  static inline fs::path www_;
+  static inline std::unique_ptr<teste::ServidorAtualizacao> servidor_;
+  static inline std::string raiz_pem_;
+
+  static void SetUpTestSuite() {
+    std::string modelo = (fs::temp_directory_path() / "torvanel-updater-XXXXXX").string();
+    base_ = ::mkdtemp(modelo.data());
+    www_ = base_ / "www";
+    fs::create_directories(www_);
+    teste::RaizTeste confiavel(base_ / "confiavel", "raiz de teste do TORVANEL");
+    teste::RaizTeste estranha(base_ / "estranha", "raiz que ninguem confia");
+    auto cert = confiavel.servidor("servidor", "IP:127.0.0.1,DNS:localhost");
+    auto cert_estranho = estranha.servidor("servidor", "IP:127.0.0.1,DNS:localhost");
+    auto cert_outro = confiavel.servidor("outro", "DNS:outro.invalid");
+    raiz_pem_ = teste::ler_arquivo(confiavel.pem());
+
+    // The packages, signed by the real minisign.
+    auto assinar = [](const fs::path& chave, const fs::path& arquivo, const fs::path& sig,
+                      const std::string& opcoes) {
+      teste::sh("minisign -S -q " + opcoes + " -s " + chave.string() + " -m " + arquivo.string() +
+                " -x " + sig.string() + " -t 'torvanel 0.141.0' </dev/null");
+    };
+    gravar(www_ / "pacote-novo", programa("0.141.0"));
+    assinar(kChave, www_ / "pacote-novo", www_ / "pacote-novo.minisig", "");
+    // Changed after signing: one byte of the padding.
+    std::string mudado = programa("0.141.0");
+    mudado[mudado.size() - 100] = '!';
+    gravar(www_ / "pacote-mudado", mudado);
+    fs::copy_file(www_ / "pacote-novo.minisig", www_ / "pacote-mudado.minisig");
+    teste::sh("minisign -G -W -p " + (base_ / "outra.pub").string() + " -s " +
+              (base_ / "outra.key").string() + " </dev/null >/dev/null");
+    fs::copy_file(www_ / "pacote-novo", www_ / "pacote-outra");
+    assinar(base_ / "outra.key", www_ / "pacote-outra", www_ / "pacote-outra.minisig", "");
+    fs::copy_file(www_ / "pacote-novo", www_ / "pacote-legado");
+    assinar(kChave, www_ / "pacote-legado", www_ / "pacote-legado.minisig", "-l");
+
+    std::string extra =
+        "location /sem-tamanho/ { alias " + www_.string() +
+        "/; sub_filter 'nunca-aparece' ''; sub_filter_types *; sub_filter_once off; }\n"
+        "    location = /volta-http { return 302 http://127.0.0.1:$server_port/pacote-novo; }";
+    servidor_ = std::make_unique<teste::ServidorAtualizacao>(base_ / "nginx", www_, cert,
+                                                             cert_estranho, cert_outro, extra);
+
+    auto manifesto = [](const std::string& nome, const std::string& versao, const std::string& url,
+                        const std::string& pacote, const char* plataforma = "linux-x86_64") {
+      std::string sig = teste::ler_arquivo(www_ / (pacote + ".minisig"));
+      gravar(www_ / nome, "{\"version\":\"" + versao +
+                              "\",\"notes\":\"Novidades\\ndesta versão\",\"pub_date\":\"2026-12-01T10:00:00Z\","
+                              "\"platforms\":{\"" + plataforma + "\":{\"url\":" + json_texto(url) +
+                              ",\"signature\":" + json_texto(sig) + "}}}");
+    };
+    const auto& s = *servidor_;
+    manifesto("latest.json", "0.141.0", s.https("pacote-novo"), "pacote-novo");
+    manifesto("igual.json", "0.140.1", s.https("pacote-novo"), "pacote-novo");
+    manifesto("menor.json", "0.139.9", s.https("pacote-novo"), "pacote-novo");
+    manifesto("pre.json", "0.140.1-rc.1", s.https("pacote-novo"), "pacote-novo");
+    manifesto("sem-plataforma.json", "0.141.0", s.https("pacote-novo"), "pacote-novo", "windows-x86_64");
+    manifesto("pacote-http.json", "0.141.0", s.http("pacote-novo"), "pacote-novo");
+    manifesto("mudado.json", "0.141.0", s.https("pacote-mudado"), "pacote-mudado");
+    manifesto("outra.json", "0.141.0", s.https("pacote-outra"), "pacote-outra");
+    manifesto("legado.json", "0.141.0", s.https("pacote-legado"), "pacote-legado");
+    manifesto("volta-http.json", "0.141.0", s.https("volta-http"), "pacote-novo");
+    manifesto("pacote-sumiu.json", "0.141.0", s.https("nao-existe"), "pacote-novo");
+    manifesto("sem-tamanho.json", "0.141.0", s.https("sem-tamanho/pacote-novo"), "pacote-novo");
+    gravar(www_ / "quebrado.json", "{\"version\": \"0.141.0\",");
+  }
+
+  static void TearDownTestSuite() {
+    servidor_.reset();
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+
+  static u::Updater updater(const std::string& endpoint) {
+    u::UpdaterSettings cfg;
+    cfg.endpoint = endpoint;
+    cfg.pubkey = base64(teste::ler_arquivo(kFonte / "tests/fixtures/chaves/updater.pub"));
+    cfg.current_version = "0.140.1";
+    cfg.https.trust_pem = raiz_pem_;
+    return u::Updater(cfg);
+  }
+
+  // A folder holding the running launcher of version 0.140.1.
+  struct Instalacao {
+    fs::path pasta, exe;
+    explicit Instalacao(const std::string& nome) : pasta(base_ / ("inst-" + nome)), exe(pasta / "torvanel") {
+      fs::remove_all(pasta);
+      fs::create_directories(pasta);
+      gravar(exe, programa("0.140.1"));
+      fs::permissions(exe, fs::perms(0755));
+    }
+  };
+};
+
+TEST_F(UpdaterReal, ProcuraSoOfereceVersaoMaior) {
+  const auto& s = *servidor_;
+  struct Caso {
+    std::string endpoint;
+    bool tem_atualizacao;
+  } casos[] = {
+      {s.https("igual.json"), false},
+      {s.https("menor.json"), false},
+      {s.https("pre.json"), false},  // a pre-release of the running version ranks below it
+      {s.https("latest.json"), true},
+  };
+  for (const auto& c : casos) {
+    auto r = updater(c.endpoint).check();
+    ASSERT_TRUE(r) << c.endpoint << ": " << r.error();
+    EXPECT_EQ(r->has_value(), c.tem_atualizacao) << c.endpoint;
+  }
+  auto r = updater(s.https("latest.json")).check();
+  ASSERT_TRUE(r && *r);
+  const u::Update& up = **r;
+  EXPECT_EQ(up.version, "0.141.0");
+  EXPECT_EQ(up.current_version, "0.140.1");
+  EXPECT_EQ(up.notes, "Novidades\ndesta versão");
+  EXPECT_EQ(up.pub_date, "2026-12-01T10:00:00Z");
+  EXPECT_EQ(up.package.url, s.https("pacote-novo"));
+}
+
+TEST_F(UpdaterReal, ProcuraDizOQueFalhou) {
+  const auto& s = *servidor_;
+  struct Caso {
+    std::string endpoint;
+    std::string erro;
+  } casos[] = {
+      {s.https("quebrado.json"), "the update manifest does not read"},
+      {s.https("sem-plataforma.json"), "the update manifest has no entry for linux-x86_64"},
+      {s.https("pacote-http.json"), "the update package address is not https: http://"},
+      {s.https("nao-existe.json"), "the update server answered 404 Not Found"},
+      {s.http("latest.json"), "the update address is not https: http://"},
+      {s.https_estranho("latest.json"), "no answer from the update server (SSL peer certificate"},
+      {s.https_outro_nome("latest.json"), "no answer from the update server (SSL peer certificate"},
+      {"https://127.0.0.1:" + std::to_string(teste::porta_livre()) + "/latest.json",
+       "no answer from the update server (Couldn't connect to server)"},
+  };
+  for (const auto& c : casos) {
+    auto r = updater(c.endpoint).check();
+    ASSERT_FALSE(r) << c.endpoint;
+    EXPECT_EQ(r.error().rfind(c.erro, 0), 0u) << c.endpoint << ": " << r.error();
+  }
+}
+
+TEST_F(UpdaterReal, BaixaEInstalaComOsEventosEmOrdem) {
+  struct Caso {
+    const char* manifesto;
+    bool com_tamanho;
+  } casos[] = {{"latest.json", true}, {"sem-tamanho.json", false}};
+  const std::uint64_t tamanho = programa("0.141.0").size();
+  for (const auto& c : casos) {
+    Instalacao inst(c.manifesto);
+    auto up = updater(servidor_->https(c.manifesto)).check();
+    ASSERT_TRUE(up && *up) << c.manifesto;
+    std::vector<std::string> ordem;
+    std::optional<std::uint64_t> anunciado;
+    std::uint64_t recebido = 0;
+    std::size_t pedacos = 0;
+    u::DownloadEvents ev;
+    ev.started = [&](std::optional<std::uint64_t> n) {
+      ordem.push_back("Started");
+      anunciado = n;
+    };
+    ev.chunk = [&](std::size_t n) {
+      if (ordem.back() != "Progress") ordem.push_back("Progress");
+      recebido += n;
+      ++pedacos;
+    };
+    auto r = updater(servidor_->https(c.manifesto)).download_and_install(**up, ev, inst.exe);
+    ASSERT_TRUE(r) << c.manifesto << ": " << r.error();
+    EXPECT_EQ(ordem, (std::vector<std::string>{"Started", "Progress"})) << c.manifesto;
+    EXPECT_EQ(anunciado, c.com_tamanho ? std::optional<std::uint64_t>(tamanho) : std::nullopt) << c.manifesto;
+    EXPECT_EQ(recebido, tamanho);
+    EXPECT_GT(pedacos, 1u);
+    EXPECT_EQ(rodar(inst.exe), "0.141.0\n") << c.manifesto;
+    EXPECT_EQ(nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+  }
+}
+
+TEST_F(UpdaterReal, PacoteRecusadoNaoTrocaNada) {
+  struct Caso {
+    const char* manifesto;
+    std::string erro;
+  } casos[] = {
+      {"mudado.json", "the update's signature does not match the downloaded file"},
+      {"outra.json", "the update is signed by another key than the configured one"},
+      {"legado.json", "the update signature is a legacy (not prehashed) minisign signature"},
+      {"volta-http.json", "no answer from the update server ("},
+      {"pacote-sumiu.json", "the update server answered 404 Not Found"},
+  };
+  for (const auto& c : casos) {
+    Instalacao inst(c.manifesto);
+    auto up = updater(servidor_->https(c.manifesto)).check();
+    ASSERT_TRUE(up && *up) << c.manifesto;
+    auto r = updater(servidor_->https(c.manifesto)).download_and_install(**up, {}, inst.exe);
+    ASSERT_FALSE(r) << c.manifesto;
+    EXPECT_EQ(r.error().rfind(c.erro, 0), 0u) << c.manifesto << ": " << r.error();
+    EXPECT_EQ(rodar(inst.exe), "0.140.1\n") << c.manifesto;
+    EXPECT_EQ(nomes(inst.pasta), std::vector<std::string>{"torvanel"}) << c.manifesto;
+  }
+}
+
+TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
+  Instalacao inst("sem-escrita");
+  auto up = updater(servidor_->https("latest.json")).check();
+  ASSERT_TRUE(up && *up);
+  fs::permissions(inst.pasta, fs::perms(0755));
+  fs::permissions(base_, fs::perms(0755));
+  if (geteuid() != 0) fs::permissions(inst.pasta, fs::perms(0555));
+  pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    // As an ordinary user; root could write anywhere.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    auto r = updater(servidor_->https("latest.json")).download_and_install(**up, {}, inst.exe);
+    _exit(!r && r.error() == "Permission denied (os error 13)" ? 0 : 1);
+  }
+  int st = 0;
+  waitpid(filho, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(rodar(inst.exe), "0.140.1\n");
+  EXPECT_EQ(nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+}
