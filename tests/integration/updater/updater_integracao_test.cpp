@@ -83,14 +83,24 @@ class UpdaterReal : public ::testing::Test {
     auto cert_outro = confiavel.servidor("outro", "DNS:outro.invalid");
     raiz_pem_ = teste::ler_arquivo(confiavel.pem());
 
+    std::string extra =
+        "location /sem-tamanho/ { alias " + www_.string() +
+        "/; sub_filter 'nunca-aparece' ''; sub_filter_types *; sub_filter_once off; }\n"
+        "    location = /volta-http { return 302 http://127.0.0.1:$server_port/pacote-novo; }";
+    servidor_ = std::make_unique<teste::ServidorAtualizacao>(base_ / "nginx", www_, cert,
+                                                             cert_estranho, cert_outro, extra);
+
     // The packages, signed by the real minisign.
     auto assinar = [](const fs::path& chave, const fs::path& arquivo, const fs::path& sig,
                       const std::string& opcoes) {
       teste::sh("minisign -S -q " + opcoes + " -s " + chave.string() + " -m " + arquivo.string() +
                 " -x " + sig.string() + " -t 'torvanel 0.141.0' </dev/null");
     };
+    // The release tool signs the new version and writes its manifest.
     gravar(www_ / "pacote-novo", programa("0.141.0"));
-    assinar(kChave, www_ / "pacote-novo", www_ / "pacote-novo.minisig", "");
+    teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote-novo").string() +
+              " 0.141.0 " + servidor_->https("pacote-novo") + " " + kChave.string() +
+              " 'Correções e novidades' " + www_.string() + " </dev/null >/dev/null");
     // Changed after signing: one byte of the padding.
     std::string mudado = programa("0.141.0");
     mudado[mudado.size() - 100] = '!';
@@ -103,13 +113,6 @@ class UpdaterReal : public ::testing::Test {
     fs::copy_file(www_ / "pacote-novo", www_ / "pacote-legado");
     assinar(kChave, www_ / "pacote-legado", www_ / "pacote-legado.minisig", "-l");
 
-    std::string extra =
-        "location /sem-tamanho/ { alias " + www_.string() +
-        "/; sub_filter 'nunca-aparece' ''; sub_filter_types *; sub_filter_once off; }\n"
-        "    location = /volta-http { return 302 http://127.0.0.1:$server_port/pacote-novo; }";
-    servidor_ = std::make_unique<teste::ServidorAtualizacao>(base_ / "nginx", www_, cert,
-                                                             cert_estranho, cert_outro, extra);
-
     auto manifesto = [](const std::string& nome, const std::string& versao, const std::string& url,
                         const std::string& pacote, const char* plataforma = "linux-x86_64") {
       std::string sig = teste::ler_arquivo(www_ / (pacote + ".minisig"));
@@ -119,7 +122,6 @@ class UpdaterReal : public ::testing::Test {
                               ",\"signature\":" + json_texto(sig) + "}}}");
     };
     const auto& s = *servidor_;
-    manifesto("latest.json", "0.141.0", s.https("pacote-novo"), "pacote-novo");
     manifesto("igual.json", "0.140.1", s.https("pacote-novo"), "pacote-novo");
     manifesto("menor.json", "0.139.9", s.https("pacote-novo"), "pacote-novo");
     manifesto("pre.json", "0.140.1-rc.1", s.https("pacote-novo"), "pacote-novo");
@@ -182,8 +184,10 @@ TEST_F(UpdaterReal, ProcuraSoOfereceVersaoMaior) {
   const u::Update& up = **r;
   EXPECT_EQ(up.version, "0.141.0");
   EXPECT_EQ(up.current_version, "0.140.1");
-  EXPECT_EQ(up.notes, "Novidades\ndesta versão");
-  EXPECT_EQ(up.pub_date, "2026-12-01T10:00:00Z");
+  EXPECT_EQ(up.notes, "Correções e novidades");
+  ASSERT_TRUE(up.pub_date);
+  EXPECT_EQ(up.pub_date->size(), 20u) << *up.pub_date;  // "2026-12-01T10:00:00Z"
+  EXPECT_EQ(up.pub_date->back(), 'Z');
   EXPECT_EQ(up.package.url, s.https("pacote-novo"));
 }
 
