@@ -55,8 +55,8 @@ Result<Manifest> read_manifest(std::string_view body) {
     return error("the update manifest does not read: `version` is missing");
   Manifest m;
   m.version = v->get<std::string>();
-  auto parsed = parse_version(m.version);
-  if (!parsed)
+  auto parsed = parse_semver(m.version);
+  if (!parsed.ok())
     return error("the update manifest does not read: `version` \"" + m.version +
                  "\" is not a semantic version");
   m.parsed = std::move(*parsed);

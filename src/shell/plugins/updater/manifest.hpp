@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "shell/core/result.hpp"
-#include "shell/plugins/updater/version.hpp"
+#include "shell/core/config.hpp"
 
 namespace shell::updater {
 
@@ -17,7 +17,7 @@ std::string_view platform_key();
 
 struct Manifest {
   std::string version;                  // the text as served
-  Version parsed;
+  SemVer parsed;
   std::optional<std::string> notes;     // missing or null: nothing
   std::optional<std::string> pub_date;  // missing or null: nothing
 };

@@ -11,18 +11,18 @@ namespace shell::updater {
 
 Updater::Updater(UpdaterSettings settings)
     : settings_(std::move(settings)),
-      current_(parse_version(settings_.current_version)),
+      current_(parse_semver(settings_.current_version)),
       key_(read_public_key_setting(settings_.pubkey)) {}
 
 Result<std::optional<Update>> Updater::check() const {
-  if (!current_)
+  if (!current_.ok())
     return error("the program's own version \"" + settings_.current_version +
                  "\" is not a semantic version");
   auto body = fetch_text(settings_.https, settings_.endpoint, kMaxManifestBytes);
   if (!body) return Error{body.take_error()};
   auto manifest = read_manifest(*body);
   if (!manifest) return Error{manifest.take_error()};
-  if (compare(manifest->parsed, *current_) != std::strong_ordering::greater)
+  if (compare(manifest->parsed, *current_) <= 0)
     return std::optional<Update>{};
   auto package = read_package(*body, settings_.platform);
   if (!package) return Error{package.take_error()};

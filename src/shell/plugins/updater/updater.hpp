@@ -11,7 +11,6 @@
 #include "shell/plugins/updater/https_client.hpp"
 #include "shell/plugins/updater/manifest.hpp"
 #include "shell/plugins/updater/minisign.hpp"
-#include "shell/plugins/updater/version.hpp"
 
 namespace shell::updater {
 
@@ -57,7 +56,7 @@ class Updater {
 
  private:
   UpdaterSettings settings_;
-  std::optional<Version> current_;
+  Result<SemVer> current_;
   Result<PublicKey> key_;
 };
 

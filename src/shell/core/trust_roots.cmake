@@ -1,0 +1,20 @@
+# The built-in trust anchors (included from src/shell/CMakeLists.txt): Debian's copy of Mozilla's
+# root set, embedded, so that the operating system's store is never read. The test build adds the
+# fixtures' test root.
+set(_pasta_raizes "/usr/share/ca-certificates/mozilla")
+file(GLOB _raizes CONFIGURE_DEPENDS "${_pasta_raizes}/*.crt")
+if(NOT _raizes)
+  message(FATAL_ERROR "no roots in ${_pasta_raizes}: install the ca-certificates package")
+endif()
+list(SORT _raizes)
+if(TORVANEL_TESTE)
+  list(APPEND _raizes "${CMAKE_SOURCE_DIR}/tests/fixtures/download/raiz-teste.pem")
+endif()
+set(TORVANEL_RAIZES_LITERAIS "")
+foreach(_f ${_raizes})
+  file(READ "${_f}" _pem)
+  string(APPEND TORVANEL_RAIZES_LITERAIS "    R\"pem(${_pem})pem\" \"\\n\"\n")
+endforeach()
+set(TORVANEL_RAIZES_ORIGEM "${_pasta_raizes}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/trust_roots.cpp.in" "${CMAKE_CURRENT_BINARY_DIR}/trust_roots.cpp" @ONLY)
+target_sources(shell_core PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/trust_roots.cpp")

@@ -1,0 +1,351 @@
+// The plugin "updater" as pages reach it: its four operations with their permissions, answers and
+// progress channel, in the test build (which trusts the fixtures' test root) against nginx.
+// Installing replaces the running executable, so those cases run in a copy of this test program
+// that the test starts (the "child"), and the test then looks at what the copy left behind.
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "integration/updater/servidor_tls.hpp"
+#include "shell/core/args.hpp"
+#include "shell/core/channel.hpp"
+#include "shell/core/config.hpp"
+#include "shell/core/main_queue.hpp"
+#include "shell/plugins/updater/plugin.hpp"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const fs::path kFonte = TORVANEL_FONTE;
+const fs::path kDownload = kFonte / "tests/fixtures/download";
+
+std::string pubkey_dev() {
+  std::string f = teste::ler_arquivo(kFonte / "tests/fixtures/chaves/updater.pub");
+  std::string out(sodium_base64_encoded_len(f.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(f.data()), f.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();
+  return out;
+}
+
+class App : public shell::AppHandle {
+ public:
+  const std::string& identifier() const override { return id_; }
+  shell::Result<fs::path> app_local_data_dir() const override { return fs::temp_directory_path(); }
+  shell::Result<void> emit(std::string_view, const std::string&) override { return {}; }
+  const shell::StateStore& state() const override { return state_; }
+
+ private:
+  std::string id_ = "com.halvenmoor.torvanel";
+  shell::StateStore state_;
+};
+
+// Records what reaches the page, in order: channel messages and the answer.
+struct Pagina : shell::ChannelSink {
+  std::mutex m;
+  std::vector<json> recebido;
+  void deliver_channel(std::uint64_t id, const std::string& text) override {
+    std::lock_guard<std::mutex> l(m);
+    recebido.push_back({{"canal", id}, {"msg", json::parse(text)}});
+  }
+};
+
+struct Resposta {
+  bool ok = false;
+  json valor;
+};
+
+// The plugin as the shell builds it, with its operations by name.
+struct Plugin {
+  std::unique_ptr<shell::Plugin> p = shell::updater::plugin();
+  std::map<std::string, shell::Operation> ops;
+  std::shared_ptr<Pagina> pagina = std::make_shared<Pagina>();
+
+  explicit Plugin(const std::string& endpoint) {
+    shell::PackageInfo pkg;
+    pkg.name = "TORVANEL";
+    pkg.version = *shell::parse_semver("0.140.1");
+    json cfg = {{"endpoints", {endpoint}}, {"pubkey", pubkey_dev()}, {"windows", {{"installMode", "passive"}}}};
+    auto r = p->init({std::make_shared<App>(), cfg, &pkg});
+    EXPECT_TRUE(r) << r.error();
+    for (auto& op : p->operations()) ops.emplace(op.name, op);
+  }
+
+  // Calls `op` as a page would and runs the main-thread queue until the answer has come.
+  Resposta chamar(const std::string& op, json args) {
+    auto resposta = std::make_shared<std::optional<Resposta>>();
+    auto m = std::make_shared<std::mutex>();
+    shell::Invocation inv;
+    inv.command = shell::plugin_command("updater", op);
+    inv.args = std::move(args);
+    inv.window_label = "main";
+    inv.channels = pagina;
+    // The backend hands answers to the page through the main-thread queue, after the messages.
+    inv.responder = shell::Responder([resposta, m](bool ok, json v) {
+      shell::post_to_main([resposta, m, ok, v] {
+        std::lock_guard<std::mutex> l(*m);
+        *resposta = Resposta{ok, v};
+      });
+    });
+    ops.at(op).handler(inv);
+    shell::set_main_queue_waker([] {});
+    auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limite) {
+      shell::run_main_queue();
+      {
+        std::lock_guard<std::mutex> l(*m);
+        if (*resposta) return **resposta;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << op << " não respondeu";
+    return {};
+  }
+};
+
+std::string programa(const std::string& versao) {
+  return "#!/bin/sh\necho " + versao + "\nexit 0\n#" + std::string(300 * 1024, '.') + "\n";
+}
+
+void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+}  // namespace
+
+class PluginUpdater : public ::testing::Test {
+ protected:
+  static inline fs::path base_, www_;
+  static inline std::unique_ptr<teste::ServidorAtualizacao> servidor_;
+
+  static void SetUpTestSuite() {
+    std::string modelo = (fs::temp_directory_path() / "torvanel-plugin-XXXXXX").string();
+    base_ = ::mkdtemp(modelo.data());
+    www_ = base_ / "www";
+    fs::create_directories(www_);
+    fs::create_directories(base_ / "certs");
+    // A certificate of the test root for another host name.
+    auto outro = base_ / "certs/outro";
+    teste::sh("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=outro' -keyout " +
+              outro.string() + ".key -out " + outro.string() + ".csr 2>/dev/null");
+    gravar(outro.string() + ".ext", "subjectAltName=DNS:outro.invalid\n");
+    teste::sh("openssl x509 -req -in " + outro.string() + ".csr -CA " + (kDownload / "raiz-teste.pem").string() +
+              " -CAkey " + (kDownload / "raiz-teste.key").string() + " -CAcreateserial -CAserial " +
+              (base_ / "certs/serial").string() + " -days 2 -extfile " + outro.string() + ".ext -out " +
+              outro.string() + ".pem 2>/dev/null");
+    servidor_ = std::make_unique<teste::ServidorAtualizacao>(base_ / "nginx", www_, kDownload / "servidor",
+                                                             kDownload / "autoassinado", outro, "");
+    const auto& s = *servidor_;
+    gravar(www_ / "pacote", programa("0.141.0"));
+    teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote").string() +
+              " 0.141.0 " + s.https("pacote") + " " + (kFonte / "tests/fixtures/chaves/updater.key").string() +
+              " 'Correções' " + www_.string() + " </dev/null >/dev/null");
+    std::string manifesto = teste::ler_arquivo(www_ / "latest.json");
+    auto com = [&](const std::string& nome, const std::string& de, const std::string& para) {
+      std::string m = manifesto;
+      m.replace(m.find(de), de.size(), para);
+      gravar(www_ / nome, m);
+    };
+    com("igual.json", "\"0.141.0\"", "\"0.140.1\"");
+    com("windows.json", "linux-x86_64", "windows-x86_64");
+    std::string mudado = programa("0.141.0");
+    mudado[mudado.size() - 10] = '!';
+    gravar(www_ / "pacote-mudado", mudado);
+    com("mudado.json", s.https("pacote"), s.https("pacote-mudado"));
+  }
+
+  static void TearDownTestSuite() {
+    servidor_.reset();
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+
+  // Runs this program's child test from a copy in a fresh folder, in `modo`; gives the folder
+  // and what the child reports.
+  static std::pair<fs::path, json> filho(const std::string& modo, const std::string& manifesto) {
+    fs::path pasta = base_ / ("filho-" + modo);
+    fs::remove_all(pasta);
+    fs::create_directories(pasta);
+    fs::copy_file("/proc/self/exe", pasta / "torvanel");
+    fs::permissions(pasta / "torvanel", fs::perms(0755));
+    std::string saida = (base_ / ("saida-" + modo + ".json")).string();
+    std::string exe = (pasta / "torvanel").string();
+    std::vector<std::string> args = {exe, "--gtest_filter=PluginUpdaterFilho.Filho"};
+    std::vector<std::string> env = {"TORVANEL_TESTE_UPDATER_ENDPOINT=" + servidor_->https(manifesto),
+                                    "TORVANEL_TESTE_FILHO=" + modo, "TORVANEL_TESTE_SAIDA=" + saida,
+                                    "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    for (auto& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    // Its output goes to a log: the parent's own output must only show the parent's results.
+    std::string log = (base_ / ("filho-" + modo + ".log")).string();
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&acoes, 1, 2);
+    pid_t pid;
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &acoes, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&acoes);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << modo << ": " << st << "\n" << teste::ler_arquivo(log);
+    json r = json::parse(teste::ler_arquivo(saida), nullptr, false);
+    return {pasta, r};
+  }
+
+  static std::string rodar(const fs::path& exe) {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(("'" + exe.string() + "' 2>&1").c_str(), "r"), &::pclose);
+    std::string out;
+    char buf[256];
+    while (p && std::fgets(buf, sizeof buf, p.get())) out += buf;
+    return out;
+  }
+
+  static std::vector<std::string> nomes(const fs::path& pasta) {
+    std::vector<std::string> v;
+    for (auto& e : fs::directory_iterator(pasta)) v.push_back(e.path().filename().string());
+    return v;
+  }
+};
+
+TEST_F(PluginUpdater, QuatroOperacoesComSuasPermissoes) {
+  Plugin p(servidor_->https("latest.json"));
+  EXPECT_EQ(p.p->name(), "updater");
+  std::map<std::string, std::string> esperado = {
+      {"check", "updater:allow-check"},
+      {"download", "updater:allow-download"},
+      {"install", "updater:allow-install"},
+      {"download_and_install", "updater:allow-download-and-install"}};
+  std::map<std::string, std::string> visto;
+  for (auto& [nome, op] : p.ops) visto[nome] = op.permission;
+  EXPECT_EQ(visto, esperado);
+}
+
+TEST_F(PluginUpdater, CheckDaNullOuORegistro) {
+  const auto& s = *servidor_;
+  auto igual = Plugin(s.https("igual.json")).chamar("check", json::object());
+  EXPECT_TRUE(igual.ok);
+  EXPECT_TRUE(igual.valor.is_null()) << igual.valor;
+
+  Plugin p(s.https("latest.json"));
+  auto nova = p.chamar("check", json::object());
+  ASSERT_TRUE(nova.ok) << nova.valor;
+  EXPECT_EQ(nova.valor["version"], "0.141.0");
+  EXPECT_EQ(nova.valor["currentVersion"], "0.140.1");
+  EXPECT_EQ(nova.valor["notes"], "Correções");
+  EXPECT_TRUE(nova.valor["pub_date"].is_string());
+  EXPECT_TRUE(nova.valor["rid"].is_number_unsigned());
+  // Nothing was downloaded yet, and an id that was never given is refused.
+  auto cedo = p.chamar("install", {{"rid", nova.valor["rid"]}});
+  EXPECT_FALSE(cedo.ok);
+  EXPECT_EQ(cedo.valor, "this update has not been downloaded");
+  auto outro = p.chamar("install", {{"rid", 999}});
+  EXPECT_EQ(outro.valor, "unknown update 999");
+  auto sem_canal = p.chamar("download_and_install", {{"rid", nova.valor["rid"]}});
+  EXPECT_EQ(sem_canal.valor,
+            "invalid args `onEvent` for command `plugin:updater|download_and_install`: missing required key");
+  EXPECT_TRUE(p.pagina->recebido.empty());
+}
+
+TEST_F(PluginUpdater, CheckRecusaComTextoClaro) {
+  const auto& s = *servidor_;
+  struct Caso {
+    std::string endpoint;
+    std::string erro;
+  } casos[] = {
+      {s.http("latest.json"), "the update address is not https: http://"},
+      {s.https_estranho("latest.json"), "no answer from the update server (SSL peer certificate"},
+      {s.https_outro_nome("latest.json"), "no answer from the update server (SSL peer certificate"},
+      {s.https("windows.json"), "the update manifest has no entry for linux-x86_64"},
+      {s.https("nada.json"), "the update server answered 404 Not Found"},
+  };
+  for (const auto& c : casos) {
+    auto r = Plugin(c.endpoint).chamar("check", json::object());
+    ASSERT_FALSE(r.ok) << c.endpoint;
+    ASSERT_TRUE(r.valor.is_string()) << r.valor;
+    EXPECT_EQ(r.valor.get<std::string>().rfind(c.erro, 0), 0u) << r.valor;
+  }
+}
+
+TEST_F(PluginUpdater, BaixaEInstalaSobreOProgramaEmExecucao) {
+  auto [pasta, r] = filho("junto", "latest.json");
+  ASSERT_TRUE(r.is_object()) << r;
+  ASSERT_TRUE(r["resposta"]["ok"]) << r;
+  EXPECT_TRUE(r["resposta"]["valor"].is_null());
+  const auto& msgs = r["mensagens"];
+  ASSERT_GE(msgs.size(), 3u) << r;
+  const std::uint64_t tamanho = programa("0.141.0").size();
+  EXPECT_EQ(msgs.front(), (json{{"event", "Started"}, {"data", {{"contentLength", tamanho}}}}));
+  EXPECT_EQ(msgs.back(), (json{{"event", "Finished"}}));
+  std::uint64_t soma = 0;
+  for (std::size_t i = 1; i + 1 < msgs.size(); ++i) {
+    EXPECT_EQ(msgs[i]["event"], "Progress");
+    soma += msgs[i]["data"]["chunkLength"].get<std::uint64_t>();
+  }
+  EXPECT_EQ(soma, tamanho);
+  EXPECT_EQ(rodar(pasta / "torvanel"), "0.141.0\n");
+  EXPECT_EQ(nomes(pasta), std::vector<std::string>{"torvanel"});
+}
+
+TEST_F(PluginUpdater, BaixaDepoisInstala) {
+  auto [pasta, r] = filho("separado", "latest.json");
+  ASSERT_TRUE(r.is_object()) << r;
+  EXPECT_TRUE(r["baixado"]["ok"]) << r;
+  // After the download alone the package waits beside the executable, still unchanged.
+  EXPECT_EQ(r["pasta_apos_baixar"].size(), 2u) << r;
+  EXPECT_TRUE(r["resposta"]["ok"]) << r;
+  EXPECT_EQ(r["mensagens"].back(), (json{{"event", "Finished"}}));
+  EXPECT_EQ(rodar(pasta / "torvanel"), "0.141.0\n");
+  EXPECT_EQ(nomes(pasta), std::vector<std::string>{"torvanel"});
+}
+
+TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
+  auto [pasta, r] = filho("junto", "mudado.json");
+  ASSERT_TRUE(r.is_object()) << r;
+  EXPECT_FALSE(r["resposta"]["ok"]) << r;
+  EXPECT_EQ(r["resposta"]["valor"], "the update's signature does not match the downloaded file");
+  EXPECT_EQ(teste::ler_arquivo(pasta / "torvanel"), teste::ler_arquivo("/proc/self/exe"));
+  EXPECT_EQ(nomes(pasta), std::vector<std::string>{"torvanel"});
+}
+
+// The child: runs only inside the copy started above, without the suite's servers.
+TEST(PluginUpdaterFilho, Filho) {
+  const char* modo = std::getenv("TORVANEL_TESTE_FILHO");
+  if (!modo) GTEST_SKIP() << "runs only in the copy that the install tests start";
+  Plugin p("https://updates.torvanel.invalid/latest.json");  // replaced by the test endpoint
+  json saida;
+  auto achado = p.chamar("check", json::object());
+  ASSERT_TRUE(achado.ok && achado.valor.is_object()) << achado.valor;
+  json rid = achado.valor["rid"];
+  json canal = {{shell::kChannelKey, 7}};
+  if (std::string(modo) == "separado") {
+    auto b = p.chamar("download", {{"rid", rid}, {"onEvent", canal}});
+    saida["baixado"] = {{"ok", b.ok}, {"valor", b.valor}};
+    saida["pasta_apos_baixar"] = json::array();
+    for (auto& e : fs::directory_iterator(fs::read_symlink("/proc/self/exe").parent_path()))
+      saida["pasta_apos_baixar"].push_back(e.path().filename().string());
+    auto i = p.chamar("install", {{"rid", rid}});
+    saida["resposta"] = {{"ok", i.ok}, {"valor", i.valor}};
+  } else {
+    auto r = p.chamar("download_and_install", {{"rid", rid}, {"onEvent", canal}});
+    saida["resposta"] = {{"ok", r.ok}, {"valor", r.valor}};
+  }
+  saida["mensagens"] = json::array();
+  for (auto& m : p.pagina->recebido) {
+    EXPECT_EQ(m["canal"], 7);
+    saida["mensagens"].push_back(m["msg"]);
+  }
+  std::ofstream(std::getenv("TORVANEL_TESTE_SAIDA")) << saida.dump();
+}
