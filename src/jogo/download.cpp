@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "jogo/endereco.hpp"
-#include "jogo/raizes.hpp"
+#include "shell/core/trust_roots.hpp"
 #include "jogo/razoes_http.hpp"
 #include "shell/core/fatal.hpp"
 #include "shell/core/platform.hpp"
@@ -314,7 +314,7 @@ Resultado<ClienteDownload> ClienteDownload::criar(std::string_view base, const A
   if (con->multi == nullptr || con->cabecalhos == nullptr) return error(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   con->so_https = base.substr(0, 8) == "https://";
   con->limite_parado = ajustes.limite_parado;
-  con->raizes = std::string(raizes_confiaveis());
+  con->raizes = std::string(shell::trust_roots());
   if (!ajustes.raizes_extra.empty()) con->raizes += "\n" + ajustes.raizes_extra;
   con->proxy = shell::platform::system_proxy();
   auto impl = std::make_unique<Impl>();

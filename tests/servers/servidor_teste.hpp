@@ -121,6 +121,7 @@ struct OpcoesNginx {
   bool tls = false;  // HTTPS with the test root's server certificate
   int keepalive_requests = 100000;
   std::string extra;  // further directives for the server block (e.g. a location with limit_rate)
+  std::string certificado;  // with tls: another certificate (<name>.pem, its key beside it as <name>.key)
 };
 
 // nginx in the foreground (daemon off) with every path in a temporary prefix.
@@ -150,8 +151,10 @@ class NginxTeste {
         << "  sendfile on;\n  keepalive_requests " << o.keepalive_requests << ";\n"
         << "  server {\n    listen 127.0.0.1:" << porta_ << (o.tls ? " ssl" : "") << ";\n";
       if (o.tls) {
-        c << "    ssl_certificate " << (fixtures_download() / "servidor.pem").string() << ";\n"
-          << "    ssl_certificate_key " << (fixtures_download() / "servidor.key").string() << ";\n";
+        std::filesystem::path cert =
+            o.certificado.empty() ? fixtures_download() / "servidor.pem" : std::filesystem::path(o.certificado);
+        c << "    ssl_certificate " << cert.string() << ";\n"
+          << "    ssl_certificate_key " << std::filesystem::path(cert).replace_extension(".key").string() << ";\n";
       }
       c << "    root " << o.raiz << ";\n    " << o.extra << "\n  }\n}\n";
       c.close();

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "integration/updater/servidor_tls.hpp"
+#include "integration/updater/servidores.hpp"
 #include "shell/core/args.hpp"
 #include "shell/core/channel.hpp"
 #include "shell/core/config.hpp"
@@ -29,10 +29,9 @@ using nlohmann::json;
 namespace {
 
 const fs::path kFonte = TORVANEL_FONTE;
-const fs::path kDownload = kFonte / "tests/fixtures/download";
 
 std::string pubkey_dev() {
-  std::string f = teste::ler_arquivo(kFonte / "tests/fixtures/chaves/updater.pub");
+  std::string f = teste::ler_arquivo_texto(kFonte / "tests/fixtures/chaves/updater.pub");
   std::string out(sodium_base64_encoded_len(f.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(f.data()), f.size(),
                     sodium_base64_VARIANT_ORIGINAL);
@@ -126,31 +125,20 @@ void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios
 class PluginUpdater : public ::testing::Test {
  protected:
   static inline fs::path base_, www_;
-  static inline std::unique_ptr<teste::ServidorAtualizacao> servidor_;
+  static inline std::unique_ptr<teste::ServidoresAtualizacao> servidor_;
 
   static void SetUpTestSuite() {
     std::string modelo = (fs::temp_directory_path() / "torvanel-plugin-XXXXXX").string();
     base_ = ::mkdtemp(modelo.data());
     www_ = base_ / "www";
     fs::create_directories(www_);
-    fs::create_directories(base_ / "certs");
-    // A certificate of the test root for another host name.
-    auto outro = base_ / "certs/outro";
-    teste::sh("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=outro' -keyout " +
-              outro.string() + ".key -out " + outro.string() + ".csr 2>/dev/null");
-    gravar(outro.string() + ".ext", "subjectAltName=DNS:outro.invalid\n");
-    teste::sh("openssl x509 -req -in " + outro.string() + ".csr -CA " + (kDownload / "raiz-teste.pem").string() +
-              " -CAkey " + (kDownload / "raiz-teste.key").string() + " -CAcreateserial -CAserial " +
-              (base_ / "certs/serial").string() + " -days 2 -extfile " + outro.string() + ".ext -out " +
-              outro.string() + ".pem 2>/dev/null");
-    servidor_ = std::make_unique<teste::ServidorAtualizacao>(base_ / "nginx", www_, kDownload / "servidor",
-                                                             kDownload / "autoassinado", outro, "");
+    servidor_ = std::make_unique<teste::ServidoresAtualizacao>(www_, "");
     const auto& s = *servidor_;
     gravar(www_ / "pacote", programa("0.141.0"));
     teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote").string() +
               " 0.141.0 " + s.https("pacote") + " " + (kFonte / "tests/fixtures/chaves/updater.key").string() +
               " 'Correções' " + www_.string() + " </dev/null >/dev/null");
-    std::string manifesto = teste::ler_arquivo(www_ / "latest.json");
+    std::string manifesto = teste::ler_arquivo_texto(www_ / "latest.json");
     auto com = [&](const std::string& nome, const std::string& de, const std::string& para) {
       std::string m = manifesto;
       m.replace(m.find(de), de.size(), para);
@@ -200,8 +188,8 @@ class PluginUpdater : public ::testing::Test {
     posix_spawn_file_actions_destroy(&acoes);
     int st = 0;
     waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << modo << ": " << st << "\n" << teste::ler_arquivo(log);
-    json r = json::parse(teste::ler_arquivo(saida), nullptr, false);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << modo << ": " << st << "\n" << teste::ler_arquivo_texto(log);
+    json r = json::parse(teste::ler_arquivo_texto(saida), nullptr, false);
     return {pasta, r};
   }
 
@@ -265,7 +253,7 @@ TEST_F(PluginUpdater, CheckRecusaComTextoClaro) {
     std::string endpoint;
     std::string erro;
   } casos[] = {
-      {s.http("latest.json"), "the update address is not https: http://"},
+      {s.url_http("latest.json"), "the update address is not https: http://"},
       {s.https_estranho("latest.json"), "no answer from the update server (SSL peer certificate"},
       {s.https_outro_nome("latest.json"), "no answer from the update server (SSL peer certificate"},
       {s.https("windows.json"), "the update manifest has no entry for linux-x86_64"},
@@ -316,7 +304,7 @@ TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
   ASSERT_TRUE(r.is_object()) << r;
   EXPECT_FALSE(r["resposta"]["ok"]) << r;
   EXPECT_EQ(r["resposta"]["valor"], "the update's signature does not match the downloaded file");
-  EXPECT_EQ(teste::ler_arquivo(pasta / "torvanel"), teste::ler_arquivo("/proc/self/exe"));
+  EXPECT_EQ(teste::ler_arquivo_texto(pasta / "torvanel"), teste::ler_arquivo_texto("/proc/self/exe"));
   EXPECT_EQ(nomes(pasta), std::vector<std::string>{"torvanel"});
 }
 

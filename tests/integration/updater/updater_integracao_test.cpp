@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "integration/updater/servidor_tls.hpp"
+#include "integration/updater/servidores.hpp"
 #include "shell/plugins/updater/updater.hpp"
 
 namespace fs = std::filesystem;
@@ -68,7 +68,7 @@ class UpdaterReal : public ::testing::Test {
  protected:
   static inline fs::path base_;
   static inline fs::path www_;
-  static inline std::unique_ptr<teste::ServidorAtualizacao> servidor_;
+  static inline std::unique_ptr<teste::ServidoresAtualizacao> servidor_;
   static inline std::string raiz_pem_;
 
   static void SetUpTestSuite() {
@@ -76,19 +76,13 @@ class UpdaterReal : public ::testing::Test {
     base_ = ::mkdtemp(modelo.data());
     www_ = base_ / "www";
     fs::create_directories(www_);
-    teste::RaizTeste confiavel(base_ / "confiavel", "raiz de teste do TORVANEL");
-    teste::RaizTeste estranha(base_ / "estranha", "raiz que ninguem confia");
-    auto cert = confiavel.servidor("servidor", "IP:127.0.0.1,DNS:localhost");
-    auto cert_estranho = estranha.servidor("servidor", "IP:127.0.0.1,DNS:localhost");
-    auto cert_outro = confiavel.servidor("outro", "DNS:outro.invalid");
-    raiz_pem_ = teste::ler_arquivo(confiavel.pem());
+    raiz_pem_ = teste::raiz_teste_pem();
 
     std::string extra =
         "location /sem-tamanho/ { alias " + www_.string() +
         "/; sub_filter 'nunca-aparece' ''; sub_filter_types *; sub_filter_once off; }\n"
         "    location = /volta-http { return 302 http://127.0.0.1:$server_port/pacote-novo; }";
-    servidor_ = std::make_unique<teste::ServidorAtualizacao>(base_ / "nginx", www_, cert,
-                                                             cert_estranho, cert_outro, extra);
+    servidor_ = std::make_unique<teste::ServidoresAtualizacao>(www_, extra);
 
     // The packages, signed by the real minisign.
     auto assinar = [](const fs::path& chave, const fs::path& arquivo, const fs::path& sig,
@@ -115,7 +109,7 @@ class UpdaterReal : public ::testing::Test {
 
     auto manifesto = [](const std::string& nome, const std::string& versao, const std::string& url,
                         const std::string& pacote, const char* plataforma = "linux-x86_64") {
-      std::string sig = teste::ler_arquivo(www_ / (pacote + ".minisig"));
+      std::string sig = teste::ler_arquivo_texto(www_ / (pacote + ".minisig"));
       gravar(www_ / nome, "{\"version\":\"" + versao +
                               "\",\"notes\":\"Novidades\\ndesta versão\",\"pub_date\":\"2026-12-01T10:00:00Z\","
                               "\"platforms\":{\"" + plataforma + "\":{\"url\":" + json_texto(url) +
@@ -126,7 +120,7 @@ class UpdaterReal : public ::testing::Test {
     manifesto("menor.json", "0.139.9", s.https("pacote-novo"), "pacote-novo");
     manifesto("pre.json", "0.140.1-rc.1", s.https("pacote-novo"), "pacote-novo");
     manifesto("sem-plataforma.json", "0.141.0", s.https("pacote-novo"), "pacote-novo", "windows-x86_64");
-    manifesto("pacote-http.json", "0.141.0", s.http("pacote-novo"), "pacote-novo");
+    manifesto("pacote-http.json", "0.141.0", s.url_http("pacote-novo"), "pacote-novo");
     manifesto("mudado.json", "0.141.0", s.https("pacote-mudado"), "pacote-mudado");
     manifesto("outra.json", "0.141.0", s.https("pacote-outra"), "pacote-outra");
     manifesto("legado.json", "0.141.0", s.https("pacote-legado"), "pacote-legado");
@@ -145,7 +139,7 @@ class UpdaterReal : public ::testing::Test {
   static u::Updater updater(const std::string& endpoint) {
     u::UpdaterSettings cfg;
     cfg.endpoint = endpoint;
-    cfg.pubkey = base64(teste::ler_arquivo(kFonte / "tests/fixtures/chaves/updater.pub"));
+    cfg.pubkey = base64(teste::ler_arquivo_texto(kFonte / "tests/fixtures/chaves/updater.pub"));
     cfg.current_version = "0.140.1";
     cfg.https.trust_pem = raiz_pem_;
     return u::Updater(cfg);
@@ -201,7 +195,7 @@ TEST_F(UpdaterReal, ProcuraDizOQueFalhou) {
       {s.https("sem-plataforma.json"), "the update manifest has no entry for linux-x86_64"},
       {s.https("pacote-http.json"), "the update package address is not https: http://"},
       {s.https("nao-existe.json"), "the update server answered 404 Not Found"},
-      {s.http("latest.json"), "the update address is not https: http://"},
+      {s.url_http("latest.json"), "the update address is not https: http://"},
       {s.https_estranho("latest.json"), "no answer from the update server (SSL peer certificate"},
       {s.https_outro_nome("latest.json"), "no answer from the update server (SSL peer certificate"},
       {"https://127.0.0.1:" + std::to_string(teste::porta_livre()) + "/latest.json",

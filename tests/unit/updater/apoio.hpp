@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "apoio/pasta_temporaria.hpp"
+
 namespace teste {
 
 inline std::filesystem::path fixture(const std::string& rel) {
@@ -22,20 +24,5 @@ inline std::string ler(const std::filesystem::path& p) {
 inline void gravar(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
-
-// A fresh folder under the system's temporary folder, removed with the object.
-struct PastaTemp {
-  std::filesystem::path path;
-  PastaTemp() {
-    std::string t = (std::filesystem::temp_directory_path() / "torvanel-updater-XXXXXX").string();
-    path = ::mkdtemp(t.data());
-  }
-  ~PastaTemp() {
-    std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path, ec);
-  }
-};
 
 }  // namespace teste

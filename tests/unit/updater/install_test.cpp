@@ -42,51 +42,51 @@ std::string chave_dev() {
 }  // namespace
 
 TEST(Instalar, TrocaOExecutavelDeUmaVez) {
-  teste::PastaTemp pasta;
-  auto alvo = pasta.path / "torvanel";
+  teste::PastaTemporaria pasta;
+  auto alvo = pasta.caminho() / "torvanel";
   teste::gravar(alvo, "velho");
-  auto staged = preparar(pasta.path, "novo");
+  auto staged = preparar(pasta.caminho(), "novo");
   EXPECT_EQ(staged.filename().string().rfind(".torvanel.", 0), 0u);
   EXPECT_EQ(staged.extension(), ".update");
   auto r = u::install_executable(staged, alvo);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(teste::ler(alvo), "novo");
   EXPECT_EQ(fs::status(alvo).permissions() & fs::perms::all, fs::perms(0755));
-  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
 }
 
 TEST(Instalar, FalhaLimpaDeixaOExecutavelComoEstava) {
-  teste::PastaTemp pasta;
+  teste::PastaTemporaria pasta;
   // A rename over a non-empty folder fails after the file is ready.
-  auto alvo = pasta.path / "torvanel";
+  auto alvo = pasta.caminho() / "torvanel";
   fs::create_directory(alvo);
   teste::gravar(alvo / "dentro", "x");
-  auto staged = preparar(pasta.path, "novo");
+  auto staged = preparar(pasta.caminho(), "novo");
   auto r = u::install_executable(staged, alvo);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
-  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
   EXPECT_EQ(teste::ler(alvo / "dentro"), "x");
 }
 
 TEST(Instalar, PastaSemPermissaoDeEscritaRecusaAntesDeBaixar) {
-  teste::PastaTemp pasta;
-  auto alvo = pasta.path / "torvanel";
+  teste::PastaTemporaria pasta;
+  auto alvo = pasta.caminho() / "torvanel";
   teste::gravar(alvo, "velho");
-  fs::permissions(pasta.path, fs::perms(0755));
+  fs::permissions(pasta.caminho(), fs::perms(0755));
   // Root writes anywhere; the attempt runs in a child that has become an ordinary user.
-  if (geteuid() != 0) fs::permissions(pasta.path, fs::perms(0555));
+  if (geteuid() != 0) fs::permissions(pasta.caminho(), fs::perms(0555));
   pid_t filho = fork();
   ASSERT_GE(filho, 0);
   if (filho == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    auto s = u::create_staged_file(pasta.path, "torvanel");
+    auto s = u::create_staged_file(pasta.caminho(), "torvanel");
     _exit(!s && s.error() == "Permission denied (os error 13)" ? 0 : 1);
   }
   int status = 0;
   waitpid(filho, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
   EXPECT_EQ(teste::ler(alvo), "velho");
 }
 
@@ -102,25 +102,25 @@ TEST(Instalar, SoInstalaOQueAAssinaturaConfirma) {
   update.package.signature = teste::ler(teste::fixture("updater/pacote.bin.minisig"));
   std::string pacote = teste::ler(teste::fixture("updater/pacote.bin"));
 
-  teste::PastaTemp pasta;
-  auto alvo = pasta.path / "torvanel";
+  teste::PastaTemporaria pasta;
+  auto alvo = pasta.caminho() / "torvanel";
   teste::gravar(alvo, "velho");
   std::string mudado = pacote;
   mudado.back() = '!';
-  auto r = updater.install(update, preparar(pasta.path, mudado), alvo);
+  auto r = updater.install(update, preparar(pasta.caminho(), mudado), alvo);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("does not match"), std::string::npos) << r.error();
   EXPECT_EQ(teste::ler(alvo), "velho");
-  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
 
-  auto ok = updater.install(update, preparar(pasta.path, pacote), alvo);
+  auto ok = updater.install(update, preparar(pasta.caminho(), pacote), alvo);
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(teste::ler(alvo), pacote);
 
   // A key setting that does not read refuses every install and leaves nothing behind.
   cfg.pubkey = "AAAA";
   u::Updater sem_chave(cfg);
-  auto sem = sem_chave.install(update, preparar(pasta.path, pacote), alvo);
+  auto sem = sem_chave.install(update, preparar(pasta.caminho(), pacote), alvo);
   ASSERT_FALSE(sem);
-  EXPECT_EQ(nomes(pasta.path), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
 }

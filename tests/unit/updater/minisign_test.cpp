@@ -72,7 +72,7 @@ TEST(AssinaturaMinisign, ConfereAAssinaturaDoMinisignDoDebian) {
 
 TEST(AssinaturaMinisign, RecusaCadaFalsificacao) {
   auto k = chave_dev();
-  teste::PastaTemp pasta;
+  teste::PastaTemporaria pasta;
   std::string pacote = teste::ler(teste::fixture("updater/pacote.bin"));
   std::string boa = assinatura("pacote.bin.minisig");
   auto linhas = [&](std::string s) {
@@ -119,7 +119,7 @@ TEST(AssinaturaMinisign, RecusaCadaFalsificacao) {
       {"texto vazio", "", pacote, "not a minisign signature"},
   };
   for (const auto& c : casos) {
-    auto arquivo = pasta.path / "pacote";
+    auto arquivo = pasta.caminho() / "pacote";
     teste::gravar(arquivo, c.pacote);
     auto r = u::verify_file(k, c.assinatura, arquivo);
     ASSERT_FALSE(r) << c.nome;
