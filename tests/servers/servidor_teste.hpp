@@ -121,7 +121,8 @@ struct OpcoesNginx {
   bool tls = false;  // HTTPS with the test root's server certificate
   int keepalive_requests = 100000;
   std::string extra;  // further directives for the server block (e.g. a location with limit_rate)
-  std::string certificado;  // with tls: another certificate (<name>.pem, its key beside it as <name>.key)
+  std::string certificado;  // another certificate and key instead (with tls)
+  std::string chave;
 };
 
 // nginx in the foreground (daemon off) with every path in a temporary prefix.
@@ -151,10 +152,10 @@ class NginxTeste {
         << "  sendfile on;\n  keepalive_requests " << o.keepalive_requests << ";\n"
         << "  server {\n    listen 127.0.0.1:" << porta_ << (o.tls ? " ssl" : "") << ";\n";
       if (o.tls) {
-        std::filesystem::path cert =
-            o.certificado.empty() ? fixtures_download() / "servidor.pem" : std::filesystem::path(o.certificado);
-        c << "    ssl_certificate " << cert.string() << ";\n"
-          << "    ssl_certificate_key " << std::filesystem::path(cert).replace_extension(".key").string() << ";\n";
+        c << "    ssl_certificate "
+          << (o.certificado.empty() ? (fixtures_download() / "servidor.pem").string() : o.certificado) << ";\n"
+          << "    ssl_certificate_key "
+          << (o.chave.empty() ? (fixtures_download() / "servidor.key").string() : o.chave) << ";\n";
       }
       c << "    root " << o.raiz << ";\n    " << o.extra << "\n  }\n}\n";
       c.close();

@@ -17,14 +17,15 @@
     constructor(meta) {
       Object.assign(this, meta);
     }
+    // `rid` names the update in the shell, which keeps its package and signature.
     download(onEvent) {
-      return call('download', { onEvent: progress(onEvent) });
+      return call('download', { rid: this.rid, onEvent: progress(onEvent) });
     }
     install() {
-      return call('install');
+      return call('install', { rid: this.rid });
     }
     downloadAndInstall(onEvent) {
-      return call('download_and_install', { onEvent: progress(onEvent) });
+      return call('download_and_install', { rid: this.rid, onEvent: progress(onEvent) });
     }
   }
 

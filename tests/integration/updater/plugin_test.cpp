@@ -19,7 +19,7 @@
 #include "shell/core/channel.hpp"
 #include "shell/core/config.hpp"
 #include "shell/core/main_queue.hpp"
-#include "shell/plugins/updater/plugin.hpp"
+#include "shell/plugins/updater/updater.hpp"
 
 extern char** environ;
 
@@ -68,7 +68,7 @@ struct Resposta {
 
 // The plugin as the shell builds it, with its operations by name.
 struct Plugin {
-  std::unique_ptr<shell::Plugin> p = shell::updater::plugin();
+  std::unique_ptr<shell::Plugin> p = shell::plugins::updater_plugin();
   std::map<std::string, shell::Operation> ops;
   std::shared_ptr<Pagina> pagina = std::make_shared<Pagina>();
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "servers/servidor_teste.hpp"
+#include "../../servers/servidor_teste.hpp"
 
 namespace teste {
 
@@ -17,8 +17,9 @@ inline void sh(const std::string& cmd) {
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
 }
 
-// A certificate of the test root for the name "outro.invalid" only, made in `pasta`; gives its .pem.
-inline std::filesystem::path certificado_outro_nome(const std::filesystem::path& pasta) {
+// A certificate of the test root for the name "outro.invalid" only, made in `pasta` as
+// outro.pem and outro.key.
+inline std::string certificado_outro_nome(const std::filesystem::path& pasta) {
   auto base = (pasta / "outro").string();
   auto raiz = fixtures_download();
   sh("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=outro' -keyout " + base +
@@ -27,7 +28,7 @@ inline std::filesystem::path certificado_outro_nome(const std::filesystem::path&
   sh("openssl x509 -req -in " + base + ".csr -CA " + (raiz / "raiz-teste.pem").string() + " -CAkey " +
      (raiz / "raiz-teste.key").string() + " -CAcreateserial -CAserial " + base + ".srl -days 2 -extfile " +
      base + ".ext -out " + base + ".pem 2>/dev/null");
-  return base + ".pem";
+  return base;
 }
 
 struct ServidoresAtualizacao {
@@ -38,9 +39,11 @@ struct ServidoresAtualizacao {
   ServidoresAtualizacao(const std::filesystem::path& raiz, const std::string& extra)
       : confiavel({.raiz = raiz.string(), .tls = true, .extra = extra}),
         estranho({.raiz = raiz.string(), .tls = true,
-                  .certificado = (fixtures_download() / "autoassinado.pem").string()}),
+                  .certificado = (fixtures_download() / "autoassinado.pem").string(),
+                  .chave = (fixtures_download() / "autoassinado.key").string()}),
         outro_nome({.raiz = raiz.string(), .tls = true,
-                    .certificado = certificado_outro_nome(certs.caminho()).string()}),
+                    .certificado = certificado_outro_nome(certs.caminho()) + ".pem",
+                    .chave = certs.caminho().string() + "/outro.key"}),
         http({.raiz = raiz.string()}) {}
 
   std::string https(const std::string& caminho) const { return confiavel.base() + caminho; }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "integration/updater/servidores.hpp"
-#include "shell/plugins/updater/updater.hpp"
+#include "shell/plugins/updater/self_update.hpp"
 
 namespace fs = std::filesystem;
 namespace u = shell::updater;

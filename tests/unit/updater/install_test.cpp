@@ -9,7 +9,7 @@
 
 #include "apoio.hpp"
 #include "shell/plugins/updater/install.hpp"
-#include "shell/plugins/updater/updater.hpp"
+#include "shell/plugins/updater/self_update.hpp"
 
 namespace fs = std::filesystem;
 namespace u = shell::updater;

@@ -1,4 +1,4 @@
-#include "shell/plugins/updater/plugin.hpp"
+#include "shell/plugins/updater/updater.hpp"
 
 #include <cstdint>
 #include <map>
@@ -12,7 +12,7 @@
 #include "shell/core/runtime.hpp"
 #include "shell/core/trust_roots.hpp"
 #include "shell/plugins/updater/install.hpp"
-#include "shell/plugins/updater/updater.hpp"
+#include "shell/plugins/updater/self_update.hpp"
 
 namespace shell::updater {
 namespace {
@@ -228,7 +228,10 @@ class UpdaterPlugin : public Plugin {
 };
 
 }  // namespace
-
-std::unique_ptr<Plugin> plugin() { return std::make_unique<UpdaterPlugin>(); }
-
 }  // namespace shell::updater
+
+namespace shell::plugins {
+
+std::unique_ptr<Plugin> updater_plugin() { return std::make_unique<updater::UpdaterPlugin>(); }
+
+}  // namespace shell::plugins

@@ -1,63 +1,16 @@
-// The self-update: ask the endpoint for the manifest, offer a newer version, download its package
-// beside the running executable, verify its minisign signature and put it in place.
+// The self-update plugin "updater": four operations for pages (check, download, install,
+// download_and_install), configured only from its section of the compiled-in configuration:
+//   {"endpoints": ["https://.../latest.json"], "pubkey": "<base64 of the minisign public key file>",
+//    "windows": {"installMode": "passive"}}
 #pragma once
 
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <string_view>
+#include <memory>
 
-#include "shell/core/result.hpp"
-#include "shell/plugins/updater/https_client.hpp"
-#include "shell/plugins/updater/manifest.hpp"
-#include "shell/plugins/updater/minisign.hpp"
+#include "shell/core/plugin.hpp"
 
-namespace shell::updater {
+namespace shell::plugins {
 
-// The largest manifest that is read.
-inline constexpr std::size_t kMaxManifestBytes = 1 << 20;
+// The plugin with its default options (everything comes from the configuration).
+std::unique_ptr<Plugin> updater_plugin();
 
-struct Update {
-  std::string version;  // the new version's text
-  std::string current_version;
-  std::optional<std::string> notes;
-  std::optional<std::string> pub_date;
-  Package package;
-};
-
-struct UpdaterSettings {
-  std::string endpoint;        // https address of the manifest
-  std::string pubkey;          // base64 of the minisign public key file
-  std::string current_version;  // the program's own version
-  HttpsOptions https;
-  std::string platform{platform_key()};
-};
-
-class Updater {
- public:
-  // Never fails: a bad setting is reported by the operation that needs it.
-  explicit Updater(UpdaterSettings settings);
-
-  // Nothing when the manifest's version is not greater than the program's, else the update.
-  Result<std::optional<Update>> check() const;
-
-  // Streams the package into a new file beside `executable` and gives its path; a failed
-  // download leaves no file behind.
-  Result<std::filesystem::path> download(const Update& update, const DownloadEvents& events,
-                                         const std::filesystem::path& executable) const;
-
-  // Verifies `staged` against the update's signature and renames it over `executable`. On any
-  // failure `executable` is unchanged and `staged` is removed.
-  Result<void> install(const Update& update, const std::filesystem::path& staged,
-                       const std::filesystem::path& executable) const;
-
-  Result<void> download_and_install(const Update& update, const DownloadEvents& events,
-                                    const std::filesystem::path& executable) const;
-
- private:
-  UpdaterSettings settings_;
-  Result<SemVer> current_;
-  Result<PublicKey> key_;
-};
-
-}  // namespace shell::updater
+}  // namespace shell::plugins

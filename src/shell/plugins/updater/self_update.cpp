@@ -1,4 +1,4 @@
-#include "shell/plugins/updater/updater.hpp"
+#include "shell/plugins/updater/self_update.hpp"
 
 #include <unistd.h>
 
