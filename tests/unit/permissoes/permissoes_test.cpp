@@ -4,15 +4,13 @@
 
 #include <set>
 
+#include "../shell_core/fakes.hpp"
 #include "main/permissoes.hpp"
 #include "shell/core/router.hpp"
 
 namespace {
 
-struct Answer {
-  bool done = false, ok = false;
-  nlohmann::json value;
-};
+using test::Answer;
 
 // Every operation the shell offers (the granted ones and some it has but does not grant), each
 // registered under its permission, plus a command handler for the program's three commands.
@@ -45,17 +43,7 @@ struct Fixture : ::testing::Test {
   }
   Answer call(const std::string& cmd, const std::string& url, const std::string& window = "main") {
     auto a = std::make_shared<Answer>();
-    shell::Invocation inv;
-    inv.command = cmd;
-    inv.args = nlohmann::json::object();
-    inv.window_label = window;
-    inv.page_url = url;
-    inv.responder = shell::Responder([a](bool ok, nlohmann::json v) {
-      a->done = true;
-      a->ok = ok;
-      a->value = std::move(v);
-    });
-    router.dispatch(std::move(inv));
+    router.dispatch(test::call(cmd, nlohmann::json::object(), url, a, window));
     return *a;
   }
   shell::Router router;
