@@ -9,6 +9,7 @@
 # The data lives in a temporary folder that is removed at the end.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
+source "$raiz/bench/comum.sh"
 build=${1:-${TORVANEL_BUILD:-$raiz/build}}
 case "$build" in /*) ;; *) build="$raiz/$build" ;; esac
 cmake --build "$build" --target torvanel-atualizar torvanel-assinar -j "${TORVANEL_JOBS:-2}" >/dev/null
@@ -85,7 +86,7 @@ base="http://127.0.0.1:$porta"
 
 # --- helpers -------------------------------------------------------------------------------------
 agora() { date +%s.%N; }
-conta() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+conta() { awk "BEGIN { printf \"%.3f\", $1 }"; }
 # Side by side: each round runs every command once, in turn, each after `preparar` (untimed);
 # the result is the best of $repeticoes rounds for each, in seconds, in the variables named by
 # the commands' names prefixed with "t_". Taking turns keeps a change in the machine's load from
@@ -105,11 +106,7 @@ lado_a_lado() { # preparar comando...
     done
   done
 }
-linha() { # nome valor unidade operador alvo
-  local ok=FALHA
-  awk "BEGIN { exit !($2 $4 $5) }" && ok=ok
-  printf '%s: %.3f %s (%s %s) %s\n' "$1" "$2" "$3" "$4" "$5" "$ok"
-}
+# A figure without a target, for reading beside the others.
 info() { printf '%s: %.3f %s\n' "$1" "$2" "$3"; }
 atualizar_em() { # jogo base
   TORVANEL_PASTA_JOGO="$dados/jogo/$1" TORVANEL_JOGO_BASE="$base/$2/" "$atualizar" -q >/dev/null
@@ -132,7 +129,7 @@ par_grande() { curl_grande && openssl dgst -sha256 "$dados/curl/"* >/dev/null; }
 lado_a_lado sem_jogo nosso_grande par_grande curl_grande
 info atualizacao.completa_1gib.tempo "$t_nosso_grande" s
 info atualizacao.completa_1gib.curl_mais_openssl "$t_par_grande" s
-linha atualizacao.completa_1gib.razao "$(conta "$t_nosso_grande / $t_par_grande")" x "<=" 1.0
+figura atualizacao.completa_1gib.razao "$(conta "$t_nosso_grande / $t_par_grande")" x "<=" 1.0
 info atualizacao.completa_1gib.razao_so_curl "$(conta "$t_nosso_grande / $t_curl_grande")" x
 
 # --- second run over the unchanged 1 GiB ---------------------------------------------------------
@@ -142,7 +139,7 @@ hash_guardados() { openssl dgst -sha256 "$dados/jogo/a/arquivos/"* "$dados/jogo/
 lado_a_lado nada nosso_grande hash_guardados
 info atualizacao.segunda_1gib.tempo "$t_nosso_grande" s
 info atualizacao.segunda_1gib.openssl "$t_hash_guardados" s
-linha atualizacao.segunda_1gib.razao "$(conta "$t_nosso_grande / $t_hash_guardados")" x "<=" 1.15
+figura atualizacao.segunda_1gib.razao "$(conta "$t_nosso_grande / $t_hash_guardados")" x "<=" 1.15
 
 # --- full update, 2,000 files of 16 KiB ----------------------------------------------------------
 lista_urls p >"$dados/urls-pequenos"
@@ -154,9 +151,9 @@ par_pequenos() {
 lado_a_lado sem_jogo nosso_pequenos par_pequenos
 info atualizacao.pequenos_2000.tempo "$t_nosso_pequenos" s
 info atualizacao.pequenos_2000.curl_mais_openssl "$t_par_pequenos" s
-linha atualizacao.pequenos_2000.razao "$(conta "$t_nosso_pequenos / $t_par_pequenos")" x "<=" 1.0
+figura atualizacao.pequenos_2000.razao "$(conta "$t_nosso_pequenos / $t_par_pequenos")" x "<=" 1.0
 
 # --- memory while downloading one 64 MiB file ----------------------------------------------------
 sem_jogo
 read -r _ antes pico < <(TORVANEL_PASTA_JOGO="$dados/jogo/m" TORVANEL_JOGO_BASE="$base/m/" "$atualizar" -q --memoria | grep '^memoria')
-linha atualizacao.memoria_64mib.acima_do_inicio "$(conta "($pico - $antes) / 1024")" MiB "<" 16
+figura atualizacao.memoria_64mib.acima_do_inicio "$(conta "($pico - $antes) / 1024")" MiB "<" 16
