@@ -196,13 +196,15 @@ std::unique_ptr<Transferencia> iniciar(const std::shared_ptr<Conexoes>& con, con
   curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kTamanhoBuffer);
 
+  // libcurl copies a CA blob into every transfer it sets up, so the roots are given only where TLS
+  // can take place: an https address (every hop of a redirect is its own request) and a proxy.
   curl_blob raizes{con->raizes.data(), con->raizes.size(), CURL_BLOB_NOCOPY};
   curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &raizes);
+  if (e.esquema == "https") curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &raizes);
   curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, nullptr);
   curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, nullptr);
-  curl_easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &raizes);
+  if (!proxy_para(con->proxy, e.esquema).empty()) curl_easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &raizes);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
 
