@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "apoio/updater_teste.hpp"
 #include "integration/updater/servidores.hpp"
 #include "shell/core/args.hpp"
 #include "shell/core/channel.hpp"
@@ -30,14 +31,6 @@ namespace {
 
 const fs::path kFonte = TORVANEL_FONTE;
 
-std::string pubkey_dev() {
-  std::string f = teste::ler_arquivo_texto(kFonte / "tests/fixtures/chaves/updater.pub");
-  std::string out(sodium_base64_encoded_len(f.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(f.data()), f.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();
-  return out;
-}
 
 class App : public shell::AppHandle {
  public:
@@ -76,7 +69,7 @@ struct Plugin {
     shell::PackageInfo pkg;
     pkg.name = "TORVANEL";
     pkg.version = *shell::parse_semver("0.140.1");
-    json cfg = {{"endpoints", {endpoint}}, {"pubkey", pubkey_dev()}, {"windows", {{"installMode", "passive"}}}};
+    json cfg = {{"endpoints", {endpoint}}, {"pubkey", teste::pubkey_dev()}, {"windows", {{"installMode", "passive"}}}};
     auto r = p->init({std::make_shared<App>(), cfg, &pkg});
     EXPECT_TRUE(r) << r.error();
     for (auto& op : p->operations()) ops.emplace(op.name, op);
@@ -114,9 +107,6 @@ struct Plugin {
   }
 };
 
-std::string programa(const std::string& versao) {
-  return "#!/bin/sh\necho " + versao + "\nexit 0\n#" + std::string(300 * 1024, '.') + "\n";
-}
 
 void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
@@ -134,7 +124,7 @@ class PluginUpdater : public ::testing::Test {
     fs::create_directories(www_);
     servidor_ = std::make_unique<teste::ServidoresAtualizacao>(www_, "");
     const auto& s = *servidor_;
-    gravar(www_ / "pacote", programa("0.141.0"));
+    gravar(www_ / "pacote", teste::programa("0.141.0", 300 * 1024));
     teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote").string() +
               " 0.141.0 " + s.https("pacote") + " " + (kFonte / "tests/fixtures/chaves/updater.key").string() +
               " 'Correções' " + www_.string() + " </dev/null >/dev/null");
@@ -146,7 +136,7 @@ class PluginUpdater : public ::testing::Test {
     };
     com("igual.json", "\"0.141.0\"", "\"0.140.1\"");
     com("windows.json", "linux-x86_64", "windows-x86_64");
-    std::string mudado = programa("0.141.0");
+    std::string mudado = teste::programa("0.141.0", 300 * 1024);
     mudado[mudado.size() - 10] = '!';
     gravar(www_ / "pacote-mudado", mudado);
     com("mudado.json", s.https("pacote"), s.https("pacote-mudado"));
@@ -193,19 +183,7 @@ class PluginUpdater : public ::testing::Test {
     return {pasta, r};
   }
 
-  static std::string rodar(const fs::path& exe) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(("'" + exe.string() + "' 2>&1").c_str(), "r"), &::pclose);
-    std::string out;
-    char buf[256];
-    while (p && std::fgets(buf, sizeof buf, p.get())) out += buf;
-    return out;
-  }
 
-  static std::vector<std::string> nomes(const fs::path& pasta) {
-    std::vector<std::string> v;
-    for (auto& e : fs::directory_iterator(pasta)) v.push_back(e.path().filename().string());
-    return v;
-  }
 };
 
 TEST_F(PluginUpdater, QuatroOperacoesComSuasPermissoes) {
@@ -274,7 +252,7 @@ TEST_F(PluginUpdater, BaixaEInstalaSobreOProgramaEmExecucao) {
   EXPECT_TRUE(r["resposta"]["valor"].is_null());
   const auto& msgs = r["mensagens"];
   ASSERT_GE(msgs.size(), 3u) << r;
-  const std::uint64_t tamanho = programa("0.141.0").size();
+  const std::uint64_t tamanho = teste::programa("0.141.0", 300 * 1024).size();
   EXPECT_EQ(msgs.front(), (json{{"event", "Started"}, {"data", {{"contentLength", tamanho}}}}));
   EXPECT_EQ(msgs.back(), (json{{"event", "Finished"}}));
   std::uint64_t soma = 0;
@@ -283,8 +261,8 @@ TEST_F(PluginUpdater, BaixaEInstalaSobreOProgramaEmExecucao) {
     soma += msgs[i]["data"]["chunkLength"].get<std::uint64_t>();
   }
   EXPECT_EQ(soma, tamanho);
-  EXPECT_EQ(rodar(pasta / "torvanel"), "0.141.0\n");
-  EXPECT_EQ(nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::rodar(pasta / "torvanel"), "0.141.0\n");
+  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
 }
 
 TEST_F(PluginUpdater, BaixaDepoisInstala) {
@@ -295,8 +273,8 @@ TEST_F(PluginUpdater, BaixaDepoisInstala) {
   EXPECT_EQ(r["pasta_apos_baixar"].size(), 2u) << r;
   EXPECT_TRUE(r["resposta"]["ok"]) << r;
   EXPECT_EQ(r["mensagens"].back(), (json{{"event", "Finished"}}));
-  EXPECT_EQ(rodar(pasta / "torvanel"), "0.141.0\n");
-  EXPECT_EQ(nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::rodar(pasta / "torvanel"), "0.141.0\n");
+  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
 }
 
 TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
@@ -305,7 +283,7 @@ TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
   EXPECT_FALSE(r["resposta"]["ok"]) << r;
   EXPECT_EQ(r["resposta"]["valor"], "the update's signature does not match the downloaded file");
   EXPECT_EQ(teste::ler_arquivo_texto(pasta / "torvanel"), teste::ler_arquivo_texto("/proc/self/exe"));
-  EXPECT_EQ(nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
 }
 
 // The child: runs only inside the copy started above, without the suite's servers.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "apoio/updater_teste.hpp"
 #include "integration/updater/servidores.hpp"
 #include "shell/plugins/updater/self_update.hpp"
 
@@ -20,13 +21,6 @@ namespace {
 const fs::path kFonte = TORVANEL_FONTE;
 const fs::path kChave = kFonte / "tests/fixtures/chaves/updater.key";
 
-std::string base64(const std::string& bytes) {
-  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();
-  return out;
-}
 
 void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
@@ -40,27 +34,8 @@ std::string json_texto(const std::string& s) {
   return o + "\"";
 }
 
-// A stand-in for the launcher: a script that prints its version, padded so that its download
-// takes many chunks (the shell stops reading at `exit`).
-std::string programa(const std::string& versao) {
-  return "#!/bin/sh\necho " + versao + "\nexit 0\n#" + std::string(600 * 1024, '.') + "\n";
-}
 
-std::string rodar(const fs::path& exe) {
-  std::string cmd = "'" + exe.string() + "' 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(cmd.c_str(), "r"), &::pclose);
-  std::string out;
-  char buf[256];
-  while (p && std::fgets(buf, sizeof buf, p.get())) out += buf;
-  return out;
-}
 
-std::vector<std::string> nomes(const fs::path& pasta) {
-  std::vector<std::string> v;
-  for (auto& e : fs::directory_iterator(pasta)) v.push_back(e.path().filename().string());
-  std::sort(v.begin(), v.end());
-  return v;
-}
 
 }  // namespace
 
@@ -91,12 +66,12 @@ class UpdaterReal : public ::testing::Test {
                 " -x " + sig.string() + " -t 'torvanel 0.141.0' </dev/null");
     };
     // The release tool signs the new version and writes its manifest.
-    gravar(www_ / "pacote-novo", programa("0.141.0"));
+    gravar(www_ / "pacote-novo", teste::programa("0.141.0"));
     teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote-novo").string() +
               " 0.141.0 " + servidor_->https("pacote-novo") + " " + kChave.string() +
               " 'Correções e novidades' " + www_.string() + " </dev/null >/dev/null");
     // Changed after signing: one byte of the padding.
-    std::string mudado = programa("0.141.0");
+    std::string mudado = teste::programa("0.141.0");
     mudado[mudado.size() - 100] = '!';
     gravar(www_ / "pacote-mudado", mudado);
     fs::copy_file(www_ / "pacote-novo.minisig", www_ / "pacote-mudado.minisig");
@@ -139,7 +114,7 @@ class UpdaterReal : public ::testing::Test {
   static u::Updater updater(const std::string& endpoint) {
     u::UpdaterSettings cfg;
     cfg.endpoint = endpoint;
-    cfg.pubkey = base64(teste::ler_arquivo_texto(kFonte / "tests/fixtures/chaves/updater.pub"));
+    cfg.pubkey = teste::pubkey_dev();
     cfg.current_version = "0.140.1";
     cfg.https.trust_pem = raiz_pem_;
     return u::Updater(cfg);
@@ -151,7 +126,7 @@ class UpdaterReal : public ::testing::Test {
     explicit Instalacao(const std::string& nome) : pasta(base_ / ("inst-" + nome)), exe(pasta / "torvanel") {
       fs::remove_all(pasta);
       fs::create_directories(pasta);
-      gravar(exe, programa("0.140.1"));
+      gravar(exe, teste::programa("0.140.1"));
       fs::permissions(exe, fs::perms(0755));
     }
   };
@@ -213,7 +188,7 @@ TEST_F(UpdaterReal, BaixaEInstalaComOsEventosEmOrdem) {
     const char* manifesto;
     bool com_tamanho;
   } casos[] = {{"latest.json", true}, {"sem-tamanho.json", false}};
-  const std::uint64_t tamanho = programa("0.141.0").size();
+  const std::uint64_t tamanho = teste::programa("0.141.0").size();
   for (const auto& c : casos) {
     Instalacao inst(c.manifesto);
     auto up = updater(servidor_->https(c.manifesto)).check();
@@ -238,8 +213,8 @@ TEST_F(UpdaterReal, BaixaEInstalaComOsEventosEmOrdem) {
     EXPECT_EQ(anunciado, c.com_tamanho ? std::optional<std::uint64_t>(tamanho) : std::nullopt) << c.manifesto;
     EXPECT_EQ(recebido, tamanho);
     EXPECT_GT(pedacos, 1u);
-    EXPECT_EQ(rodar(inst.exe), "0.141.0\n") << c.manifesto;
-    EXPECT_EQ(nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+    EXPECT_EQ(teste::rodar(inst.exe), "0.141.0\n") << c.manifesto;
+    EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
   }
 }
 
@@ -261,8 +236,8 @@ TEST_F(UpdaterReal, PacoteRecusadoNaoTrocaNada) {
     auto r = updater(servidor_->https(c.manifesto)).download_and_install(**up, {}, inst.exe);
     ASSERT_FALSE(r) << c.manifesto;
     EXPECT_EQ(r.error().rfind(c.erro, 0), 0u) << c.manifesto << ": " << r.error();
-    EXPECT_EQ(rodar(inst.exe), "0.140.1\n") << c.manifesto;
-    EXPECT_EQ(nomes(inst.pasta), std::vector<std::string>{"torvanel"}) << c.manifesto;
+    EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n") << c.manifesto;
+    EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"}) << c.manifesto;
   }
 }
 
@@ -284,6 +259,6 @@ TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
   int st = 0;
   waitpid(filho, &st, 0);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
-  EXPECT_EQ(rodar(inst.exe), "0.140.1\n");
-  EXPECT_EQ(nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
+  EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
 }

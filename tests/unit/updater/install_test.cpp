@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "apoio.hpp"
+#include "apoio/updater_teste.hpp"
 #include "shell/plugins/updater/install.hpp"
 #include "shell/plugins/updater/self_update.hpp"
 
@@ -16,12 +17,6 @@ namespace u = shell::updater;
 
 namespace {
 
-std::vector<std::string> nomes(const fs::path& pasta) {
-  std::vector<std::string> v;
-  for (auto& e : fs::directory_iterator(pasta)) v.push_back(e.path().filename().string());
-  std::sort(v.begin(), v.end());
-  return v;
-}
 
 fs::path preparar(const fs::path& pasta, const std::string& conteudo) {
   auto s = u::create_staged_file(pasta, "torvanel");
@@ -30,14 +25,6 @@ fs::path preparar(const fs::path& pasta, const std::string& conteudo) {
   return s->path;
 }
 
-std::string chave_dev() {
-  std::string f = teste::ler(teste::fixture("chaves/updater.pub"));
-  std::string out(sodium_base64_encoded_len(f.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(f.data()), f.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();
-  return out;
-}
 
 }  // namespace
 
@@ -52,7 +39,7 @@ TEST(Instalar, TrocaOExecutavelDeUmaVez) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(teste::ler(alvo), "novo");
   EXPECT_EQ(fs::status(alvo).permissions() & fs::perms::all, fs::perms(0755));
-  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
 }
 
 TEST(Instalar, FalhaLimpaDeixaOExecutavelComoEstava) {
@@ -65,7 +52,7 @@ TEST(Instalar, FalhaLimpaDeixaOExecutavelComoEstava) {
   auto r = u::install_executable(staged, alvo);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
-  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
   EXPECT_EQ(teste::ler(alvo / "dentro"), "x");
 }
 
@@ -86,14 +73,14 @@ TEST(Instalar, PastaSemPermissaoDeEscritaRecusaAntesDeBaixar) {
   int status = 0;
   waitpid(filho, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
   EXPECT_EQ(teste::ler(alvo), "velho");
 }
 
 TEST(Instalar, SoInstalaOQueAAssinaturaConfirma) {
   u::UpdaterSettings cfg;
   cfg.endpoint = "https://updates.torvanel.invalid/latest.json";
-  cfg.pubkey = chave_dev();
+  cfg.pubkey = teste::pubkey_dev();
   cfg.current_version = "0.140.1";
   u::Updater updater(cfg);
   u::Update update;
@@ -111,7 +98,7 @@ TEST(Instalar, SoInstalaOQueAAssinaturaConfirma) {
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("does not match"), std::string::npos) << r.error();
   EXPECT_EQ(teste::ler(alvo), "velho");
-  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
 
   auto ok = updater.install(update, preparar(pasta.caminho(), pacote), alvo);
   ASSERT_TRUE(ok) << ok.error();
@@ -122,5 +109,5 @@ TEST(Instalar, SoInstalaOQueAAssinaturaConfirma) {
   u::Updater sem_chave(cfg);
   auto sem = sem_chave.install(update, preparar(pasta.caminho(), pacote), alvo);
   ASSERT_FALSE(sem);
-  EXPECT_EQ(nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
 }

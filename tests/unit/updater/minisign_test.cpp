@@ -5,22 +5,16 @@
 #include <cstring>
 
 #include "apoio.hpp"
+#include "apoio/updater_teste.hpp"
 #include "shell/plugins/updater/minisign.hpp"
 
 namespace u = shell::updater;
 
 namespace {
 
-std::string base64(const std::string& bytes) {
-  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();
-  return out;
-}
 
 u::PublicKey chave_dev() {
-  auto k = u::read_public_key_setting(base64(teste::ler(teste::fixture("chaves/updater.pub"))));
+  auto k = u::read_public_key_setting(teste::pubkey_dev());
   EXPECT_TRUE(k) << k.error();
   return *k;
 }
@@ -31,8 +25,8 @@ std::string assinatura(const char* nome) { return teste::ler(teste::fixture(std:
 
 TEST(ChaveMinisign, AConfiguracaoEhOBase64DoArquivo) {
   std::string arquivo = teste::ler(teste::fixture("chaves/updater.pub"));
-  EXPECT_EQ(base64(arquivo).size(), 152u);
-  auto k = u::read_public_key_setting(base64(arquivo));
+  EXPECT_EQ(teste::base64(arquivo).size(), 152u);
+  auto k = u::read_public_key_setting(teste::base64(arquivo));
   ASSERT_TRUE(k) << k.error();
   // The key id of the file's comment line, "7B31988FB46E98FF", is stored little-endian.
   EXPECT_EQ(k->key_id[0], 0xFF);
@@ -45,11 +39,11 @@ TEST(ChaveMinisign, AConfiguracaoEhOBase64DoArquivo) {
     const char* erro;
   } casos[] = {
       {"nao e base64!", "not base64"},
-      {base64(linha2), "not a minisign public key file"},  // key line only
-      {base64("untrusted comment: x\n" + linha2.substr(0, 40) + "\n"), "not a minisign public key file"},
-      {base64("comment: x\n" + linha2 + "\n"), "not a minisign public key file"},
-      {base64("untrusted comment: x\n" + base64("Xd" + std::string(40, 'a')) + "\n"), "not an Ed25519"},
-      {base64(arquivo + "untrusted comment: extra\n"), "not a minisign public key file"},
+      {teste::base64(linha2), "not a minisign public key file"},  // key line only
+      {teste::base64("untrusted comment: x\n" + linha2.substr(0, 40) + "\n"), "not a minisign public key file"},
+      {teste::base64("comment: x\n" + linha2 + "\n"), "not a minisign public key file"},
+      {teste::base64("untrusted comment: x\n" + teste::base64("Xd" + std::string(40, 'a')) + "\n"), "not an Ed25519"},
+      {teste::base64(arquivo + "untrusted comment: extra\n"), "not a minisign public key file"},
   };
   for (const auto& c : casos) {
     auto r = u::read_public_key_setting(c.valor);
@@ -99,7 +93,7 @@ TEST(AssinaturaMinisign, RecusaCadaFalsificacao) {
                               sodium_base64_VARIANT_ORIGINAL), 0);
   std::memcpy(raw + 2, k.key_id.data(), 8);
   auto outra_com_id = outra;
-  outra_com_id[1] = base64(std::string(reinterpret_cast<char*>(raw), sizeof raw));
+  outra_com_id[1] = teste::base64(std::string(reinterpret_cast<char*>(raw), sizeof raw));
 
   std::string mudado = pacote;
   mudado[3] ^= 1;

@@ -154,29 +154,41 @@ class UpdaterPlugin : public Plugin {
     return r;
   }
 
+  // What a download leaves for the rest of its operation: the update (marked busy), the running
+  // executable and the downloaded file beside it, with "Finished" sent.
+  struct Downloaded {
+    Pending pending;
+    std::filesystem::path exe, staged;
+  };
+  static Result<Downloaded> download_for(const std::shared_ptr<State>& st, const Request& req) {
+    auto p = st->take(req.rid);
+    if (!p) return Error{p.take_error()};
+    auto exe = current_executable();
+    if (!exe) {
+      st->release(req.rid, p->staged);
+      return Error{exe.take_error()};
+    }
+    auto staged = st->updater().download(p->update, channel_events(*req.channel), *exe);
+    if (!staged) {
+      st->release(req.rid, p->staged);
+      return Error{staged.take_error()};
+    }
+    finished(*req.channel);
+    return Downloaded{std::move(*p), std::move(*exe), std::move(*staged)};
+  }
+
   static void download(const std::shared_ptr<State>& st, Invocation& inv) {
     auto req = request(inv, true);
     if (!req) return inv.responder.reject(req.take_error());
     spawn([st, req = std::move(*req), responder = std::move(inv.responder)]() mutable {
-      auto p = st->take(req.rid);
-      if (!p) return responder.reject(p.take_error());
-      auto exe = current_executable();
-      if (!exe) {
-        st->release(req.rid, p->staged);
-        return responder.reject(exe.take_error());
-      }
-      auto staged = st->updater().download(p->update, channel_events(*req.channel), *exe);
-      if (!staged) {
-        st->release(req.rid, p->staged);
-        return responder.reject(staged.take_error());
-      }
+      auto d = download_for(st, req);
+      if (!d) return responder.reject(d.take_error());
       // A newer download replaces an older one that was never installed.
-      if (p->staged) {
+      if (d->pending.staged) {
         std::error_code ignored;
-        std::filesystem::remove(*p->staged, ignored);
+        std::filesystem::remove(*d->pending.staged, ignored);
       }
-      st->release(req.rid, *staged);
-      finished(*req.channel);
+      st->release(req.rid, d->staged);
       responder.resolve(nullptr);
     });
   }
@@ -204,21 +216,10 @@ class UpdaterPlugin : public Plugin {
     auto req = request(inv, true);
     if (!req) return inv.responder.reject(req.take_error());
     spawn([st, req = std::move(*req), responder = std::move(inv.responder)]() mutable {
-      auto p = st->take(req.rid);
-      if (!p) return responder.reject(p.take_error());
-      auto exe = current_executable();
-      if (!exe) {
-        st->release(req.rid, p->staged);
-        return responder.reject(exe.take_error());
-      }
-      auto staged = st->updater().download(p->update, channel_events(*req.channel), *exe);
-      if (!staged) {
-        st->release(req.rid, p->staged);
-        return responder.reject(staged.take_error());
-      }
-      finished(*req.channel);
-      auto r = st->updater().install(p->update, *staged, *exe);
-      st->release(req.rid, p->staged);
+      auto d = download_for(st, req);
+      if (!d) return responder.reject(d.take_error());
+      auto r = st->updater().install(d->pending.update, d->staged, d->exe);
+      st->release(req.rid, d->pending.staged);
       if (!r) return responder.reject(r.take_error());
       responder.resolve(nullptr);
     });
