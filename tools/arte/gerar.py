@@ -272,9 +272,10 @@ def icone_setas(s):
         px, py = c + math.cos(a) * (r0 + r1) / 2, c + math.sin(a) * (r0 + r1) / 2
         tx, ty = -math.sin(a), math.cos(a)  # direction of travel
         nx, ny = math.cos(a), math.sin(a)
-        w = s * 0.16
-        ponta = (px + tx * s * 0.16, py + ty * s * 0.16)
+        w = s * 0.17
+        ponta = (px + tx * s * 0.22, py + ty * s * 0.22)
         t.poligono([(px + nx * w, py + ny * w), ponta, (px - nx * w, py - ny * w)], OURO2)
+        t.poligono([(px + nx * w, py + ny * w), ponta, (px, py)], OURO1)
     # sparkles
     for (fx, fy, k) in ((0.14, 0.14, 3), (0.86, 0.84, 3), (0.84, 0.14, 2), (0.5, 0.5, 2)):
         x, y = s * fx, s * fy
@@ -408,15 +409,17 @@ def fundo():
     t.disco(252, 16, 4.5, (170, 190, 250, 255))
     t.disco(251, 15, 2.5, (215, 228, 255, 255))
     t.put(253, 18, (140, 160, 220, 255))
-    # clouds near the tower top and across the sky
-    def nuvem(cx, cy, larg, cor, sombra):
-        for k in range(int(larg / 6)):
-            x = cx - larg / 2 + k * 6 + rnd.randint(-2, 2)
-            r = rnd.uniform(4, 8)
-            t.disco(x, cy + rnd.uniform(-2, 1), r, sombra)
-            t.disco(x, cy - 2 + rnd.uniform(-2, 1), r - 1.5, cor)
-    nuvem(60, 70, 70, (170, 80, 130, 255), (120, 52, 110, 255))
-    nuvem(200, 52, 90, (150, 70, 130, 255), (100, 44, 104, 255))
+    # thin cloud banks across the sky
+    for (cx, cy, rx, ry) in ((58, 66, 34, 5), (84, 72, 22, 4), (196, 50, 40, 6), (232, 56, 26, 4), (150, 58, 18, 3)):
+        for y in range(int(cy - ry), int(cy + ry) + 3):
+            for x in range(int(cx - rx), int(cx + rx) + 1):
+                if ((x - cx) / rx) ** 2 + ((y - cy - 2) / ry) ** 2 <= 1:
+                    t.put(x, y, (104, 44, 104, 255))
+        for y in range(int(cy - ry), int(cy + ry) + 1):
+            for x in range(int(cx - rx), int(cx + rx) + 1):
+                d = ((x - cx) / (rx - 2)) ** 2 + ((y - cy) / (ry - 1)) ** 2
+                if d <= 1:
+                    t.put(x, y, (190, 96, 132, 255) if y < cy - ry * 0.3 else (150, 70, 128, 255))
     # far mountains
     for x in range(W):
         h1 = 104 + 10 * math.sin(x * 0.025) + 6 * math.sin(x * 0.07 + 1)
