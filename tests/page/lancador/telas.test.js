@@ -53,7 +53,7 @@ test('1280 x 720: two columns, header and footer across, nothing scrolls but the
   assert.ok(msg.baixo <= rod.y, 'stacked at the bottom of the column');
   assert.ok(jogar.w >= 320 && srv.w >= 320);
   assert.equal(await pagina.evaluate(() => [document.scrollingElement.scrollHeight, document.scrollingElement.scrollWidth].join()), '720,1280');
-  assert.ok(await pagina.$eval('#lista', (e) => e.scrollHeight > e.clientHeight && getComputedStyle(e).overflowY === 'scroll'));
+  assert.ok(await pagina.$eval('#lista', (e) => e.scrollHeight > e.clientHeight && getComputedStyle(e).overflowY === 'auto'));
 
   // the long account name stays on one line with an ellipsis
   await h.esperaTexto(pagina, 'contaNome', 'Sir Aurelião de Quelmora, Guardião do Portão da Torre de Vésper e do Moinho Velho');
