@@ -64,8 +64,8 @@ def escolher(t, valores):
 
 def tamanho_da_janela(t, largura, altura, segundos=10):
     def certo():
-        r = e2e.janela_x("TORVANEL")
-        return r if r and (r["width"], r["height"]) == (largura, altura) else None
+        r = t.retangulo()
+        return r if (r["width"], r["height"]) == (largura, altura) else None
     return e2e.esperar(certo, segundos, 0.1, f"a janela em {largura}x{altura}")
 
 
@@ -134,7 +134,7 @@ class PaginaNaJanela(unittest.TestCase):
                     clicar(t, "#btSair")
                 except e2e.WebDriverError:
                     pass  # the window may be gone before the click is answered
-                e2e.esperar(lambda: not t.pids_launcher(), 15, descricao="o launcher encerrado")
+                t.esperar_fim()
             with e2e.Torvanel(perfil=perfil) as t:
                 pronta(t)
                 # the stored size is applied at start, and the dialog reads the stored values back
