@@ -14,11 +14,7 @@ sys.path.insert(0, os.path.join(AQUI, "..", "lib"))
 sys.path.insert(0, os.path.join(AQUI, "..", "jogo"))
 
 import torvanel_e2e as e2e  # noqa: E402
-
-try:  # the sample game's scene (nginx, publication, "JOGAR") from the game's own e2e suite
-    import cenario_jogo as cj  # noqa: E402
-except ImportError:
-    cj = None
+import cenario_jogo as cj  # noqa: E402  (the sample game's scene: nginx, publication, "JOGAR")
 
 CAPTURAS = os.path.join(e2e.BINARIOS, "capturas", "e2e-pagina")
 ICONES = {"config": 65, "creditos": 72, "sair": 79, "noticias": 66, "conta": 66, "servidor": 65, "atualizar": 59}
@@ -123,10 +119,7 @@ class PaginaNaJanela(unittest.TestCase):
                                               "mus": "45", "efe": "70", "som": True})
                 escolher(t, {"cfTam": "1600x900", "cfGfx": "leve", "cfMus": "20", "cfEfe": "85", "cfSom": False})
                 tamanho_da_janela(t, 1600, 900)
-                t.executar("""
-                  const sel = document.getElementById('srvSel');
-                  sel.value = 'local';
-                  sel.dispatchEvent(new Event('change', {bubbles: true}));""")
+                cj.escolher_servidor_local(t)
                 e2e.esperar(lambda: t.executar("return localStorage.getItem('torvanel_servidor')") == "local", 5,
                             descricao="o servidor guardado")
                 # "Fechar" closes the window and so ends the program, as a player leaves it
@@ -147,7 +140,6 @@ class PaginaNaJanela(unittest.TestCase):
         finally:
             perfil.apagar()
 
-    @unittest.skipIf(cj is None, "tests/e2e/jogo/cenario_jogo.py is not in this tree yet")
     def test_jogar_leva_os_ajustes_ate_o_jogo(self):
         pub = cj.Publicacao(3)
         pasta = tempfile.mkdtemp(prefix="torvanel-pagina-")
