@@ -259,6 +259,7 @@ Resultado<Manifesto> ler_manifesto(std::string_view lista_bytes) {
   // nothing of a document outlives the call (the Manifesto is copied out of it). Allocating the
   // buffers per call costs more than the parse itself once the allocator returns them to the
   // system between calls. parse() copies the bytes into its padded buffer.
+  if (lista_bytes.empty()) return error("documento vazio");  // (and simdjson would copy from null)
   thread_local simdjson::dom::parser parser;
   element raiz;
   if (const auto erro = parser.parse(lista_bytes.data(), lista_bytes.size()).get(raiz)) {

@@ -256,6 +256,8 @@ TEST(VerificarLista, OrdemDasVerificacoes) {
       {"formato 2 com entradas ruins", lista_com(entrada("/x", "X"), "2"), formato},
       {"formato 2 sem index.html", lista_com("", "2"), formato},
   });
+  // Empty bytes under their own good signature reach the reader, even as a view of nothing.
+  EXPECT_EQ(erro(jogo::verificar_lista(std::string_view(), assinar::assinar(chave(), ""))), ilegivel);
   // An unsigned text never reaches the reader.
   EXPECT_EQ(erro(jogo::verificar_lista("isto não é json", assinar::assinar(chave(), base))), nao_confere);
 }
