@@ -35,8 +35,14 @@ function(torvanel_teste_py nome)
              WORKING_DIRECTORY ${_pasta})
     set_tests_properties(${nome}.${_c} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT}
       ENVIRONMENT "TORVANEL_FONTE=${CMAKE_SOURCE_DIR};TORVANEL_BINARIOS=${CMAKE_BINARY_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e/lib;PYTHONDONTWRITEBYTECODE=1")
-    if(A_LOCKS)
-      set_tests_properties(${nome}.${_c} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+    # End-to-end suites share one X server: they take turns on it ("tela"), so that no window of one
+    # moves or covers another's.
+    set(_locks ${A_LOCKS})
+    if(A_LABEL STREQUAL "e2e")
+      list(APPEND _locks tela)
+    endif()
+    if(_locks)
+      set_tests_properties(${nome}.${_c} PROPERTIES RESOURCE_LOCK "${_locks}")
     endif()
   endforeach()
 endfunction()

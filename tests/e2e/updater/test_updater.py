@@ -18,6 +18,15 @@ CHAVE = os.path.join(FONTE, "tests", "fixtures", "chaves", "updater.key")
 PACOTE = '#!/bin/sh\necho "0.141.0" > "$TORVANEL_E2E_NOVO"\n'
 
 
+
+def vivo(pid):
+    """Whether process `pid` still runs (a zombie, or one gone while we read it, does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
 class Nginx:
     """nginx over TLS (the test root's certificate for 127.0.0.1) serving one folder."""
 
@@ -98,9 +107,7 @@ class AutoAtualizacao(unittest.TestCase):
                 t.executar("return window.__att")), 30, descricao="Pronto! Reiniciando…")
             # The relaunch starts the new program, and the old launcher ends.
             esperar(lambda: os.path.exists(self.marca_nova), 20, descricao="o programa novo")
-            esperar(lambda: not any(os.path.exists(f"/proc/{p}") and
-                                    open(f"/proc/{p}/stat").read().rsplit(")", 1)[1].split()[0] != "Z"
-                                    for p in antigo), 20, descricao="o fim do launcher antigo")
+            esperar(lambda: not any(vivo(p) for p in antigo), 20, descricao="o fim do launcher antigo")
             t.sessao = None
         depois = textos[textos.index("Versão nova: 0.141.0."):] if "Versão nova: 0.141.0." in textos else textos
         self.assertTrue(any(x.startswith("Baixando… ") and x.endswith("%") for x in depois), textos)
