@@ -7,5 +7,6 @@ if [ ! -d node_modules/playwright-core ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
 cd "${1:-.}"
-shift 2>/dev/null || true
+# dash ends the script on a shift with no argument left, whatever follows it.
+if [ $# -gt 0 ]; then shift; fi
 exec node --test --test-concurrency=2 "$@"

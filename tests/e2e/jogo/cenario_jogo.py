@@ -187,14 +187,15 @@ def esperar_jogo(t, segundos=90):
               carregado: performance.timing.loadEventEnd};""")
 
 
-def capturar(t, caminho):
-    """Saves a screenshot of the window. Under Xvfb the view may keep the previous page's picture
-    after a navigation to a jogo page until the window is resized, so it is nudged first."""
+def capturar(t, caminho, janela=False):
+    """Saves a screenshot of the page, or with `janela` the X server's picture of the window. Under
+    Xvfb the view may keep the previous page's picture after a navigation to a jogo page until the
+    window is resized, so it is nudged first."""
     r = t.retangulo()
     t.definir_retangulo(width=r["width"] + 1, height=r["height"])
     t.definir_retangulo(width=r["width"], height=r["height"])
     time.sleep(0.5)
-    return t.captura(caminho)
+    return t.captura_janela(caminho) if janela else t.captura(caminho)
 
 
 def texto_da_pagina(t, url):

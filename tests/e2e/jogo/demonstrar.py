@@ -4,7 +4,9 @@ temporary game folder.
 
   demonstrar.py janela                 opens the launcher for a person to use; returns when it closes
   demonstrar.py automatico DIR         drives the test build through WebDriver (DISPLAY may be Xvfb):
-                                       presses "JOGAR" and saves DIR/launcher.png and DIR/jogo.png
+                                       once the page shows its news and the server's state, saves the
+                                       window as DIR/launcher.png, presses "JOGAR" and saves the game's
+                                       window as DIR/jogo.png (X captures of the window)
   demonstrar.py medir                  the same road twice; prints the time from the second "JOGAR"
                                        (everything installed) to the game's load-finished
 """
@@ -44,17 +46,26 @@ def ate_o_jogo(t):
     return antes, cj.esperar_jogo(t)
 
 
+def pintado(t):
+    """Returns once the page has drawn two frames after its fonts are ready (or 5 s have gone by
+    waiting for them): what it shows now is in the window."""
+    t.executar_async("Promise.race([document.fonts.ready, new Promise(r => setTimeout(r, 5000))])"
+                     ".then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(1))))")
+
+
 def automatico(nginx, pasta, capturas):
     with e2e.Torvanel(env=ambiente(nginx, pasta), watchdog=240) as t:
         t.esperar_pagina("launcher.html")
         cj.escolher_servidor_local(t)
         e2e.esperar(lambda: t.executar("return document.getElementById('srvTx').textContent") == "no ar", 10,
                     descricao="o servidor do jogo no ar")
-        time.sleep(1.5)  # let the page's entrance animation settle
-        lancador = cj.capturar(t, os.path.join(capturas, "launcher.png"))
+        e2e.esperar(lambda: t.executar("return document.querySelectorAll('#lista .nov').length") > 0, 10,
+                    descricao="as novidades na página")
+        pintado(t)
+        lancador = cj.capturar(t, os.path.join(capturas, "launcher.png"), janela=True)
         _, jogo = ate_o_jogo(t)
-        time.sleep(0.5)
-        tela = cj.capturar(t, os.path.join(capturas, "jogo.png"))
+        pintado(t)
+        tela = cj.capturar(t, os.path.join(capturas, "jogo.png"), janela=True)
         print(f"jogo aberto: {jogo['url']}\n  morvil_gfx={jogo['gfx']} morvil_snd={jogo['snd']} versão={jogo['versao']}")
         print(f"capturas: {lancador}\n          {tela}")
 

@@ -295,6 +295,19 @@ class Torvanel:
             f.write(png)
         return caminho
 
+    def captura_janela(self, caminho):
+        """Saves a PNG of the launcher's window as the X server shows it (ImageMagick's import of the
+        window), where the WebDriver screenshot is the page drawn anew and may differ from the window."""
+        pid = esperar(self.pids_launcher, 10, descricao="o processo")[0]
+        def janela():
+            vistas = [j for j in janelas_x_do_processo(pid) if j.get("viewable")]
+            return max(vistas, key=lambda j: j["width"] * j["height"]) if vistas else None
+        j = esperar(janela, 10, 0.1, "a janela do launcher")
+        os.makedirs(os.path.dirname(os.path.abspath(caminho)), exist_ok=True)
+        subprocess.run(["import", "-window", j["id"], "png:" + caminho], check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        return caminho
+
     def esperar_pagina(self, final, segundos=20):
         """Waits until the page's address ends with `final` and its document has loaded."""
         def pronto():
