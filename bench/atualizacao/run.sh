@@ -79,7 +79,7 @@ CONF
 nginx -p "$dados/nginx" -c "$dados/nginx/nginx.conf" -e "$dados/nginx/error.log" &
 nginx_pid=$!
 for _ in $(seq 200); do
-  curl -s -o /dev/null "http://127.0.0.1:$porta/a/manifest.json" && break
+  curl -s --max-time 2 -o /dev/null "http://127.0.0.1:$porta/a/manifest.json" && break
   sleep 0.05
 done
 base="http://127.0.0.1:$porta"
@@ -124,7 +124,7 @@ lista_urls a b >"$dados/urls-grande"
 # that neither side pays for the other's writeback.
 sem_jogo() { rm -rf "$dados/jogo" "$dados/curl"; mkdir -p "$dados/curl"; sync; }
 nosso_grande() { atualizar_em a a && atualizar_em b b; }
-curl_grande() { (cd "$dados/curl" && curl -s --fail --remote-name-all -K "$dados/urls-grande"); }
+curl_grande() { (cd "$dados/curl" && curl -s --fail --max-time 600 --remote-name-all -K "$dados/urls-grande"); }
 par_grande() { curl_grande && openssl dgst -sha256 "$dados/curl/"* >/dev/null; }
 lado_a_lado sem_jogo nosso_grande par_grande curl_grande
 info atualizacao.completa_1gib.tempo "$t_nosso_grande" s
@@ -145,7 +145,7 @@ figura atualizacao.segunda_1gib.razao "$(conta "$t_nosso_grande / $t_hash_guarda
 lista_urls p >"$dados/urls-pequenos"
 nosso_pequenos() { atualizar_em p p; }
 par_pequenos() {
-  (cd "$dados/curl" && curl -s --fail --remote-name-all -K "$dados/urls-pequenos") &&
+  (cd "$dados/curl" && curl -s --fail --max-time 600 --remote-name-all -K "$dados/urls-pequenos") &&
     (cd "$dados/curl" && openssl dgst -sha256 -- * >/dev/null)
 }
 lado_a_lado sem_jogo nosso_pequenos par_pequenos

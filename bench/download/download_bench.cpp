@@ -41,7 +41,7 @@ double segundos_cliente(const std::string& base, const std::string& nome, std::s
 
 double segundos_curl(const std::string& endereco) {
   const auto t0 = Relogio::now();
-  teste::Processo p({"curl", "-s", "-f", "-o", "/dev/null", endereco});
+  teste::Processo p({"curl", "-s", "-f", "--max-time", "300", "-o", "/dev/null", endereco});
   int estado = 0;
   waitpid(p.pid(), &estado, 0);
   const double s = std::chrono::duration<double>(Relogio::now() - t0).count();

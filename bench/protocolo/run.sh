@@ -25,11 +25,10 @@ linha("protocolo_pedido_sobre_piso", pedido / piso, "x", "<=", 1.5)
 PY
 
 # "JOGAR" to the game's load-finished with everything installed, in the real window of the test
-# build (built when missing), under a private Xvfb when there is no display.
+# build (configured when missing; only the launcher and the signer are built), under a private
+# Xvfb when there is no display.
 teste="${TORVANEL_BUILD_TESTE:-$raiz/build-teste}"
-if [ ! -x "$teste/src/main/torvanel" ]; then
-  bash "$raiz/scripts/compilar" "$teste" -DTORVANEL_TESTE=ON >/dev/null
-fi
+TORVANEL_ALVOS="torvanel torvanel-assinar" bash "$raiz/scripts/compilar" "$teste" -DTORVANEL_TESTE=ON >/dev/null
 export TORVANEL_BINARIOS="$teste" TORVANEL_EXECUTAVEL="$teste/src/main/torvanel" PYTHONDONTWRITEBYTECODE=1
 if [ -z "${DISPLAY:-}" ]; then
   numero=$(mktemp)

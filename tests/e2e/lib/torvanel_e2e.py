@@ -366,13 +366,23 @@ def tamanho_tela():
     return w, h
 
 
+def propriedades_raiz():
+    """Names of the properties on the current DISPLAY's root window."""
+    saida = subprocess.run(["xprop", "-root"], capture_output=True, text=True, timeout=5).stdout
+    return {l.split("(")[0].split(":")[0] for l in saida.splitlines() if l[:1].isalpha() or l[:1] == "_"}
+
+
 class GerenteJanelas:
-    """openbox on the current DISPLAY, for the tests that need a window manager (full screen)."""
+    """openbox on the current DISPLAY, for the tests that need a window manager (full screen).
+    Entered once openbox has claimed the screen; on exit it is killed and the properties it left on
+    the root window (work area, supporting window, client lists) are removed, so that the tests
+    after it see the same bare display as the ones before."""
 
     def __enter__(self):
+        self.antes = propriedades_raiz()
         self.p = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
-        time.sleep(0.5)
+        esperar(lambda: "_NET_SUPPORTING_WM_CHECK" in propriedades_raiz() - self.antes, 10, 0.05, "o openbox")
         return self
 
     def __exit__(self, *exc):
@@ -381,3 +391,5 @@ class GerenteJanelas:
         except ProcessLookupError:
             pass
         self.p.wait(5)
+        for nome in sorted(propriedades_raiz() - self.antes):
+            subprocess.run(["xprop", "-root", "-remove", nome], timeout=5)
