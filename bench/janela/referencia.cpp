@@ -1,6 +1,9 @@
 // A bare WebKitGTK window: 1280 x 720, one web view with persistent data, the page
 // app://localhost/launcher.html served from the folder given as argument. Prints
 // "referencia: load-finished" to standard error when the page has loaded.
+// The page gets a stand-in `ponte` whose calls travel as text through a script message handler to
+// this process, which reads them and leaves them unanswered (rejected at once in the page): the page
+// runs its start-up calls, and both windows pay for a message channel, but no launcher work is done.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -29,6 +32,21 @@ static void servir(WebKitURISchemeRequest* req, gpointer) {
   g_object_unref(s);
 }
 
+static const char kPonte[] = R"JS(
+(() => {
+  const enviar = (cmd, args) => {
+    window.webkit.messageHandlers.ponte.postMessage(JSON.stringify({cmd, args}));
+    return Promise.reject(new Error('sem ponte'));
+  };
+  window.ponte = {invoke: enviar, updater: {check: () => enviar('plugin:updater|check', {})}};
+})();
+)JS";
+
+static void mensagem(WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer) {
+  gchar* texto = jsc_value_to_string(webkit_javascript_result_get_js_value(r));
+  g_free(texto);
+}
+
 static void carga(WebKitWebView*, WebKitLoadEvent ev, gpointer) {
   static bool primeira = true;
   if (ev == WEBKIT_LOAD_FINISHED && primeira) {
@@ -52,7 +70,14 @@ int main(int argc, char** argv) {
   WebKitSecurityManager* sec = webkit_web_context_get_security_manager(ctx);
   webkit_security_manager_register_uri_scheme_as_secure(sec, "app");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, "app");
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, nullptr));
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  g_signal_connect(ucm, "script-message-received::ponte", G_CALLBACK(mensagem), nullptr);
+  webkit_user_content_manager_register_script_message_handler(ucm, "ponte");
+  WebKitUserScript* us = webkit_user_script_new(kPonte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, us);
+  webkit_user_script_unref(us);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(win), 1280, 720);
   gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
