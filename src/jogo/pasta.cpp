@@ -17,9 +17,9 @@ Resultado<std::filesystem::path> pasta_jogo(const shell::AppHandle& app) {
 }
 
 std::optional<Manifesto> ler_instalado(const std::filesystem::path& pasta) {
-  auto lista = ler_arquivo(pasta / "instalado.json");
+  auto lista = ler_arquivo(pasta / "instalado.json", tamanho_maximo_documento);
   if (!lista) return std::nullopt;
-  auto assinatura = ler_arquivo(pasta / "instalado.sig");
+  auto assinatura = ler_arquivo(pasta / "instalado.sig", tamanho_maximo_assinatura);
   if (!assinatura || !shell::utf8_valid(*assinatura)) return std::nullopt;
   auto m = verificar_lista(*lista, *assinatura);
   if (!m) return std::nullopt;

@@ -21,7 +21,7 @@ void escrever(const fs::path& p, const std::string& bytes) {
 }
 
 std::string ler(const fs::path& p) {
-  auto r = jogo::ler_arquivo(p);
+  auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
   return r ? *r : "<" + r.error() + ">";
 }
 
