@@ -32,6 +32,11 @@ struct ProxySettings {
 };
 ProxySettings system_proxy();
 
+// Where the web view reaches the resources of private scheme `scheme`, ending in "/":
+// "<scheme>://localhost/" here, "http://<scheme>.localhost/" on Windows (WebView2 serves a private
+// scheme over plain http).
+std::string scheme_root(std::string_view scheme);
+
 // "<message> (os error <code>)" for a C runtime `errno` value: the C library's own text, the
 // same code on every platform (never read as a Windows error code).
 std::string errno_text(int errno_value);
