@@ -79,24 +79,24 @@ std::string_view tipo_conteudo(std::string_view c) noexcept {
 }
 
 shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_view url) {
-  // 1-2. The path without its leading slashes; the scheme's root is the start page.
+  // The path without its leading slashes; the scheme's root is the start page.
   auto [caminho, consulta] = partes_endereco(url);
   caminho.remove_prefix(std::min(caminho.find_first_not_of('/'), caminho.size()));
   if (caminho.empty()) caminho = kInicio;
   if (!caminho_valido(caminho)) return resposta(404, kTexto, std::string(kNaoEncontrado));
 
-  // 3. Estado is managed before the application runs; its absence is a program error.
+  // Estado is managed before the application runs; its absence is a program error.
   auto gerenciado = app.state().get<Estado>();
   if (!gerenciado) shell::fatal(gerenciado.error());
   const Estado* estado = *gerenciado;
 
-  // 4. The start page only with this run's token.
+  // The start page only with this run's token.
   const bool inicio = caminho == kInicio;
   if (inicio && !token_presente(consulta, estado->token)) {
     return resposta(403, kHtml, std::string(kPaginaRecusa));
   }
 
-  // 5-7. The installed list, verified anew, and the entry for the path.
+  // The installed list, verified anew, and the entry for the path.
   auto pasta = pasta_jogo(app);
   if (!pasta) return resposta(500, kTexto, "erro");
   auto lista = ler_instalado(*pasta);
@@ -110,17 +110,17 @@ shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_vi
   }
   if (item == nullptr) return resposta(404, kTexto, std::string(kNaoEncontrado));
 
-  // 8-9. The stored file, hashed again: the disk may have changed since it was stored.
+  // The stored file, hashed again: the disk may have changed since it was stored. What is served
+  // is the very buffer that was hashed, so a file changed after this read cannot slip through.
   auto dados = ler_arquivo(*pasta / "arquivos" / item->sha256);
   if (!dados) return resposta(404, kTexto, std::string(kFaltando));
   if (sha256_hex(*dados) != item->sha256) return resposta(500, kTexto, std::string(kAlterado));
 
-  // 10-11.
+  // The file as read; the start page with the current settings script in front of it (the page
+  // copied once, behind the script, in the body).
   if (!inicio) return resposta(200, tipo_conteudo(caminho), std::move(*dados));
-  std::string corpo = estado->script();
-  corpo.reserve(corpo.size() + dados->size());
-  corpo += *dados;
-  return resposta(200, kHtml, std::move(corpo));
+  dados->insert(0, estado->script());
+  return resposta(200, kHtml, std::move(*dados));
 }
 
 void protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req,
