@@ -39,14 +39,23 @@ Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho) {
   errno = 0;
   ArquivoLido f(abrir(caminho, "rb"));
   if (!f) return error(texto_erro_sistema(erro_atual()));
-  std::string bytes;
-  char bloco[64 * 1024];
+  // Read straight into one buffer of the file's size (plus one byte, so that the end shows in the
+  // same read): a large file is neither copied nor regrown. A file that grows meanwhile still
+  // comes whole, the buffer doubling as needed.
+  std::setvbuf(f.get(), nullptr, _IONBF, 0);
+  std::error_code ec;
+  const std::uintmax_t tamanho = std::filesystem::file_size(caminho, ec);
+  std::string bytes(ec ? std::size_t{64 * 1024} : static_cast<std::size_t>(tamanho) + 1, '\0');
+  std::size_t lidos = 0;
   for (;;) {
+    if (lidos == bytes.size()) bytes.resize(2 * bytes.size());
     errno = 0;
-    const std::size_t n = std::fread(bloco, 1, sizeof bloco, f.get());
-    bytes.append(bloco, n);
-    if (n < sizeof bloco) {
+    const std::size_t pedidos = bytes.size() - lidos;
+    const std::size_t n = std::fread(bytes.data() + lidos, 1, pedidos, f.get());
+    lidos += n;
+    if (n < pedidos) {
       if (std::ferror(f.get())) return error(texto_erro_sistema(erro_atual()));
+      bytes.resize(lidos);
       return bytes;
     }
   }

@@ -43,6 +43,14 @@ TEST(ArquivoLocal, LerEHashDeArquivos) {
   EXPECT_EQ(*jogo::ler_arquivo(t / "vazio"), "");
   EXPECT_EQ(*jogo::sha256_de_arquivo(t / "vazio"), jogo::sha256_hex(""));
 
+#ifdef __linux__
+  // A file longer than its size said when it was opened (here: one that claims 0) comes whole.
+  const auto status = jogo::ler_arquivo("/proc/self/status");
+  ASSERT_TRUE(status.ok());
+  EXPECT_TRUE(status->starts_with("Name:")) << *status;
+  EXPECT_NE(status->find("\nVmRSS:"), std::string::npos) << *status;
+#endif
+
   EXPECT_EQ(jogo::ler_arquivo(t / "falta").error(), "No such file or directory (os error 2)");
   EXPECT_EQ(jogo::ler_arquivo(t / "pasta").error(), "Is a directory (os error 21)");
   EXPECT_FALSE(jogo::sha256_de_arquivo(t / "falta"));
