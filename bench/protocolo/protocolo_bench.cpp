@@ -73,12 +73,12 @@ void piso(benchmark::State& st, const std::string Cenario::*armazenado) {
   auto& c = cenario();
   const auto pasta = c.pasta / "jogo";
   // The list and its signature in memory: only verificar_lista of them is in the floor.
-  auto lista = jogo::ler_arquivo(pasta / "instalado.json");
-  auto sig = jogo::ler_arquivo(pasta / "instalado.sig");
+  auto lista = jogo::ler_arquivo(pasta / "instalado.json", jogo::tamanho_maximo_documento);
+  auto sig = jogo::ler_arquivo(pasta / "instalado.sig", jogo::tamanho_maximo_assinatura);
   for (auto _ : st) {
     auto m = jogo::verificar_lista(*lista, *sig);
     if (!m) st.SkipWithError("lista não verifica");
-    auto dados = jogo::ler_arquivo(c.*armazenado);
+    auto dados = jogo::ler_arquivo(c.*armazenado, jogo::tamanho_maximo_arquivo);
     benchmark::DoNotOptimize(jogo::sha256_hex(*dados));
   }
 }

@@ -50,7 +50,8 @@ Resultado<std::string> baixar_inteiro_texto(ClienteDownload& cliente, const std:
   return r->ler_texto();
 }
 
-// Steps 5 to 15 of a run.
+// A run once the busy flag is held: the folder and a half-done commit finished, the server's
+// list and the version guard, every entry stored, the commit and the clean-up.
 Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
   auto pasta = pasta_jogo(app);
   if (!pasta) return error(pasta.take_error());
@@ -60,6 +61,7 @@ Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
     fs::create_directories(loja, ec);
     if (auto r = erro_em_texto(ec); !r) return error(r.take_error());
   }
+  concluir_gravacao_interrompida(*pasta);
 
   const std::string base = base_jogo();
   auto cliente = ClienteDownload::criar(base);
@@ -98,7 +100,8 @@ Resultado<std::uint32_t> jogo_atualizar(shell::AppHandle& app, Estado& estado) {
 
 Resultado<void> baixar_arquivo(CorridaAtualizacao& c, const Arquivo& entrada, std::size_t i) {
   const fs::path alvo = c.loja / entrada.sha256;
-  if (auto h = sha256_de_arquivo(alvo); h && *h == entrada.sha256) {
+  // A stored file larger than the entry cannot match it: refused without a read.
+  if (auto h = sha256_de_arquivo(alvo, entrada.tamanho); h && *h == entrada.sha256) {
     c.feito += entrada.tamanho;
     progresso(c, c.feito, i);
     return {};
@@ -147,6 +150,13 @@ Resultado<void> baixar_arquivo(CorridaAtualizacao& c, const Arquivo& entrada, st
   c.feito += entrada.tamanho;
   progresso(c, c.feito, i);
   return {};
+}
+
+void concluir_gravacao_interrompida(const fs::path& pasta) {
+  const fs::path json_novo = pasta / "instalado.json.novo";
+  if (!ler_lista_assinada(json_novo, pasta / "instalado.sig")) return;
+  std::error_code ec;
+  fs::rename(json_novo, pasta / "instalado.json", ec);
 }
 
 Resultado<void> gravar_instalado(const fs::path& pasta, std::string_view lista, std::string_view assinatura) {

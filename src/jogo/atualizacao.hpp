@@ -1,7 +1,8 @@
 // The update task: brings the game folder in line with the download server's signed list.
 //
-// A run: busy flag, folder, server list, version guard, every entry present and verified in the
-// store, commit of the new list (signature renamed first, list last), clean-up of the store.
+// A run: busy flag, folder, the end of a commit that an earlier run left half-done, server list,
+// version guard, every entry present and verified in the store, commit of the new list
+// (signature renamed first, list last), clean-up of the store.
 // Any failure before the commit leaves the installed version as it was and playable.
 #pragma once
 
@@ -42,6 +43,12 @@ struct CorridaAtualizacao {
 // else streamed into <sha256>.baixando (each chunk counted against `tamanho` before it is hashed
 // or written) and renamed into place. Emits progress.
 Resultado<void> baixar_arquivo(CorridaAtualizacao& corrida, const Arquivo& entrada, std::size_t i);
+
+// Finishes a commit that stopped between its two renames: when instalado.json.novo verifies
+// under instalado.sig, it is renamed over instalado.json. Done at the start of every run, before
+// any request, so that the version whose files are all stored is installed even offline.
+// Anything else (no such file, no match, a failed rename) leaves the folder as it was.
+void concluir_gravacao_interrompida(const std::filesystem::path& pasta);
 
 // The commit: instalado.json.novo and instalado.sig.novo written, then renamed over
 // instalado.sig first and instalado.json last. The signature is stored trimmed.

@@ -10,6 +10,7 @@
 #include "jogo/atualizacao.hpp"
 #include "jogo/pasta.hpp"
 #include "shell/core/args.hpp"
+#include "shell/core/platform.hpp"
 #include "shell/core/runtime.hpp"
 
 namespace jogo {
@@ -19,13 +20,6 @@ namespace {
 constexpr std::string_view kEstado = "jogo_estado";
 constexpr std::string_view kAtualizar = "jogo_atualizar";
 constexpr std::string_view kAbrir = "jogo_abrir";
-
-// Where the web view reaches the private scheme jogo.
-#ifdef _WIN32
-constexpr std::string_view kRaizJogo = "http://jogo.localhost/";
-#else
-constexpr std::string_view kRaizJogo = "jogo://localhost/";
-#endif
 
 // `cfg`: any JSON value, null included, but present in the arguments object.
 Resultado<nlohmann::json> obter_cfg(const shell::Invocation& inv) {
@@ -255,7 +249,7 @@ std::string codificar_url(std::string_view texto) {
 }
 
 std::string endereco_jogo(std::string_view api, std::string_view token) {
-  std::string s(kRaizJogo);
+  std::string s = shell::platform::scheme_root("jogo");
   s += "index.html?api=";
   s += codificar_url(api);
   s += "&t=";

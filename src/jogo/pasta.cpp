@@ -17,11 +17,17 @@ Resultado<std::filesystem::path> pasta_jogo(const shell::AppHandle& app) {
 }
 
 std::optional<Manifesto> ler_instalado(const std::filesystem::path& pasta) {
-  auto lista = ler_arquivo(pasta / "instalado.json");
-  if (!lista) return std::nullopt;
-  auto assinatura = ler_arquivo(pasta / "instalado.sig");
-  if (!assinatura || !shell::utf8_valid(*assinatura)) return std::nullopt;
-  auto m = verificar_lista(*lista, *assinatura);
+  return ler_lista_assinada(pasta / "instalado.json", pasta / "instalado.sig");
+}
+
+std::optional<Manifesto> ler_lista_assinada(const std::filesystem::path& lista,
+                                            const std::filesystem::path& assinatura) {
+  // The signature is not opened when the list cannot be read.
+  auto bytes = ler_arquivo(lista, tamanho_maximo_documento);
+  if (!bytes) return std::nullopt;
+  auto texto = ler_arquivo(assinatura, tamanho_maximo_assinatura);
+  if (!texto || !shell::utf8_valid(*texto)) return std::nullopt;
+  auto m = verificar_lista(*bytes, *texto);
   if (!m) return std::nullopt;
   return std::move(m).value();
 }

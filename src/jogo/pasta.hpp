@@ -19,9 +19,14 @@ namespace jogo {
 // ("unknown path"). Consults the environment and the resolver on every call.
 Resultado<std::filesystem::path> pasta_jogo(const shell::AppHandle& app);
 
-// The installed list of `pasta`: instalado.json and instalado.sig read whole and checked with
-// verificar_lista. Nothing, without a reason, when either file cannot be read, the signature is
-// not UTF-8 or the pair does not verify. Never changes the disk.
+// The installed list of `pasta`: ler_lista_assinada of instalado.json and instalado.sig.
 std::optional<Manifesto> ler_instalado(const std::filesystem::path& pasta);
+
+// The list in file `lista` under the signature in file `assinatura`, both read whole and checked
+// with verificar_lista. Nothing, without a reason, when either file cannot be read (missing, not
+// a regular file, larger than tamanho_maximo_documento or tamanho_maximo_assinatura), the
+// signature is not UTF-8 or the pair does not verify. Never changes the disk.
+std::optional<Manifesto> ler_lista_assinada(const std::filesystem::path& lista,
+                                            const std::filesystem::path& assinatura);
 
 }  // namespace jogo

@@ -2,11 +2,13 @@
 // per platform (posix/ here; win/ for Windows).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/core/result.hpp"
@@ -29,6 +31,81 @@ struct ProxySettings {
   std::string all;       // proxy for any scheme without its own entry above
 };
 ProxySettings system_proxy();
+
+// Where the web view reaches the resources of private scheme `scheme`, ending in "/":
+// "<scheme>://localhost/" here, "http://<scheme>.localhost/" on Windows (WebView2 serves a private
+// scheme over plain http).
+std::string scheme_root(std::string_view scheme);
+
+// "<message> (os error <code>)" for a C runtime `errno` value: the C library's own text, the
+// same code on every platform (never read as a Windows error code).
+std::string errno_text(int errno_value);
+
+// A regular file open for reading. Opening never waits: a FIFO or a device at the path (or a
+// link to one) is opened without blocking and then refused, as is a folder, before any byte is
+// read; so is a file larger than `max_size`. Reads never return more than `max_size` bytes in
+// all: a file that grows past it while it is read fails the read.
+class InputFile {
+ public:
+  // Errors: the system's text ("No such file or directory (os error 2)", "Is a directory (os
+  // error 21)"), "not a regular file", "file larger than <max_size> bytes".
+  static Result<InputFile> open(const std::filesystem::path& path, std::uint64_t max_size);
+
+  InputFile(InputFile&& other) noexcept
+      : handle_(std::exchange(other.handle_, kClosed)), size_(other.size_), left_(other.left_) {}
+  InputFile& operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, kClosed);
+      size_ = other.size_;
+      left_ = other.left_;
+    }
+    return *this;
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { close(); }
+
+  // The size the file had when it was opened.
+  std::uint64_t size() const noexcept { return size_; }
+  // Up to `n` bytes into `buf`; 0 at the end of the file.
+  Result<std::size_t> read(char* buf, std::size_t n);
+
+ private:
+  InputFile(std::intptr_t handle, std::uint64_t size, std::uint64_t max_size) noexcept
+      : handle_(handle), size_(size), left_(max_size) {}
+  void close() noexcept;
+
+  static constexpr std::intptr_t kClosed = -1;  // also Windows' INVALID_HANDLE_VALUE
+  std::intptr_t handle_;  // file descriptor, or HANDLE on Windows
+  std::uint64_t size_;
+  std::uint64_t left_;    // bytes the bound still allows
+};
+
+// The whole of a regular file, by the rules of InputFile.
+Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_size);
+
+// A file created or truncated for writing, each write going straight to the system. Opening
+// never waits (a FIFO without a reader is an error, not a pause).
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Closes, ignoring the outcome, when `close` was not called.
+  ~OutputFile() { (void)close(); }
+
+  // Opens `path` (closing any file held before).
+  Result<void> create(const std::filesystem::path& path);
+  // Writes all of `bytes` to the file that `create` opened.
+  Result<void> write(std::string_view bytes);
+  // Closes the file; nothing to do when none is open.
+  Result<void> close();
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;  // file descriptor, or HANDLE on Windows
+};
 
 // 24 or 32 random bytes from the operating system's cryptographic generator, or the generator's
 // description of why it failed.

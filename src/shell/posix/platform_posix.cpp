@@ -1,5 +1,8 @@
 // POSIX side of the platform interface (Linux).
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -29,6 +32,82 @@ Result<std::filesystem::path> local_data_dir(std::string_view identifier) {
   return error("unknown path");
 }
 
+std::string scheme_root(std::string_view scheme) { return std::string(scheme) + "://localhost/"; }
+
+std::string errno_text(int errno_value) {
+  return std::string(std::strerror(errno_value)) + " (os error " + std::to_string(errno_value) + ")";
+}
+
+namespace {
+
+// The text of the call that just failed; a failure that set no errno counts as EIO.
+Error last_error() { return error(errno_text(errno != 0 ? errno : EIO)); }
+
+}  // namespace
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path, std::uint64_t max_size) {
+  // O_NONBLOCK: opening a FIFO without a writer, or some devices, would otherwise wait.
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return last_error();
+  InputFile f(fd, 0, max_size);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return last_error();
+  if (S_ISDIR(st.st_mode)) return error(errno_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return error("not a regular file");
+  f.size_ = static_cast<std::uint64_t>(st.st_size);
+  if (f.size_ > max_size) return error("file larger than " + std::to_string(max_size) + " bytes");
+  return f;
+}
+
+void InputFile::close() noexcept {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
+}
+
+Result<std::size_t> InputFile::read(char* buf, std::size_t n) {
+  // One byte beyond the bound is asked for, so that a file grown past it is seen.
+  const std::size_t want = left_ < n ? static_cast<std::size_t>(left_) + 1 : n;
+  for (;;) {
+    errno = 0;
+    const ssize_t r = ::read(static_cast<int>(handle_), buf, want);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return last_error();
+    const auto got = static_cast<std::size_t>(r);
+    if (got > left_) return error("file grew past its bound while it was read");
+    left_ -= got;
+    return got;
+  }
+}
+
+Result<void> OutputFile::create(const std::filesystem::path& path) {
+  (void)close();
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return last_error();
+  handle_ = fd;
+  return {};
+}
+
+Result<void> OutputFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    errno = 0;
+    const ssize_t r = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return last_error();
+    bytes.remove_prefix(static_cast<std::size_t>(r));
+  }
+  return {};
+}
+
+Result<void> OutputFile::close() {
+  if (handle_ == kClosed) return {};
+  errno = 0;
+  const int r = ::close(static_cast<int>(std::exchange(handle_, kClosed)));
+  if (r != 0 && errno != EINTR) return last_error();
+  return {};
+}
+
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
   std::vector<std::uint8_t> buf(n, 0);
   std::size_t got = 0;
@@ -36,8 +115,7 @@ Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
     ssize_t r = getrandom(buf.data() + got, n - got, 0);
     if (r < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      return error(std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")");
+      return error(errno_text(errno));
     }
     got += static_cast<std::size_t>(r);
   }

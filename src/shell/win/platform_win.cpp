@@ -1,11 +1,13 @@
-// Windows side of the platform interface: environment, known folder, random bytes.
+// Windows side of the platform interface: environment, known folder, files, random bytes.
 #include <windows.h>
 // After windows.h:
 #include <bcrypt.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "shell/core/platform.hpp"
 #include "shell/win/text_win.hpp"
@@ -42,6 +44,82 @@ Result<std::filesystem::path> local_data_dir(std::string_view identifier) {
   std::filesystem::path dir(folder);
   CoTaskMemFree(folder);
   return dir / win::to_utf16(identifier);
+}
+
+std::string scheme_root(std::string_view scheme) { return "http://" + std::string(scheme) + ".localhost/"; }
+
+std::string errno_text(int errno_value) {
+  // The C runtime's own text: its errno values are not Win32 error codes, so FormatMessage would
+  // name another error.
+  return std::generic_category().message(errno_value) + " (os error " + std::to_string(errno_value) + ")";
+}
+
+namespace {
+
+HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+std::intptr_t as_int(HANDLE h) { return reinterpret_cast<std::intptr_t>(h); }
+
+Error last_error() { return error(win::system_error_text(GetLastError())); }
+
+// Shared with other readers and writers, and with renames and deletes over the open file, as on
+// POSIX: the update may rename a finished file over one being served.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path, std::uint64_t max_size) {
+  // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open (access denied).
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  InputFile f(as_int(h), 0, max_size);
+  // A device (NUL, CON, a serial port) or a pipe is not a file on disk.
+  if (GetFileType(h) != FILE_TYPE_DISK) return error("not a regular file");
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(h, &size)) return last_error();
+  f.size_ = static_cast<std::uint64_t>(size.QuadPart);
+  if (f.size_ > max_size) return error("file larger than " + std::to_string(max_size) + " bytes");
+  return f;
+}
+
+void InputFile::close() noexcept {
+  if (handle_ != kClosed) CloseHandle(as_handle(handle_));
+  handle_ = kClosed;
+}
+
+Result<std::size_t> InputFile::read(char* buf, std::size_t n) {
+  // One byte beyond the bound is asked for, so that a file grown past it is seen.
+  std::size_t want = left_ < n ? static_cast<std::size_t>(left_) + 1 : n;
+  want = std::min<std::size_t>(want, 1u << 30);
+  DWORD got = 0;
+  if (!ReadFile(as_handle(handle_), buf, static_cast<DWORD>(want), &got, nullptr)) return last_error();
+  if (got > left_) return error("file grew past its bound while it was read");
+  left_ -= got;
+  return static_cast<std::size_t>(got);
+}
+
+Result<void> OutputFile::create(const std::filesystem::path& path) {
+  (void)close();
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  handle_ = as_int(h);
+  return {};
+}
+
+Result<void> OutputFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD done = 0;
+    if (!WriteFile(as_handle(handle_), bytes.data(), want, &done, nullptr)) return last_error();
+    if (done == 0) return error(win::system_error_text(ERROR_WRITE_FAULT));
+    bytes.remove_prefix(done);
+  }
+  return {};
+}
+
+Result<void> OutputFile::close() {
+  if (handle_ == kClosed) return {};
+  if (!CloseHandle(as_handle(std::exchange(handle_, kClosed)))) return last_error();
+  return {};
 }
 
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {

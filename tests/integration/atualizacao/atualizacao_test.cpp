@@ -1,6 +1,8 @@
 // The update's main roads against a real nginx: a fresh install, a run over a complete store,
 // repair of a damaged file, the version guard, a failure part-way, the clean-up, the busy flag
 // and the progress events.
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -108,6 +110,25 @@ TEST_F(Atualizacao, ArquivoDanificadoEhBaixadoDeNovo) {
   ASSERT_TRUE(r.ok()) << r.error();
   espera_instalado_igual_ao_servidor();
   espera_eventos(progressos(), m, {0});
+}
+
+// The presence check reads stored files only when they are regular files: a FIFO and a link to
+// /dev/zero under a stored name are neither waited on nor read without end, but fetched again
+// and replaced.
+TEST_F(Atualizacao, ArmazenadoQueNaoEhArquivoComumEhBaixadoDeNovo) {
+  const auto m = publicar(1, jogo_basico());
+  ASSERT_TRUE(atualizar().ok());
+  fs::remove(na_loja(m.arquivos[0]));
+  ASSERT_EQ(::mkfifo(na_loja(m.arquivos[0]).c_str(), 0600), 0);
+  fs::remove(na_loja(m.arquivos[2]));
+  fs::create_symlink("/dev/zero", na_loja(m.arquivos[2]));
+
+  auto r = atualizar();
+  ASSERT_TRUE(r.ok()) << r.error();
+  espera_instalado_igual_ao_servidor();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(na_loja(m.arquivos[0]))));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(na_loja(m.arquivos[2]))));
+  espera_eventos(progressos(), m, {0, 2});
 }
 
 TEST_F(Atualizacao, GuardaDeVersao) {

@@ -49,7 +49,7 @@ inline void escrever(const fs::path& p, std::string_view bytes) {
 }
 
 inline std::string ler(const fs::path& p) {
-  auto r = jogo::ler_arquivo(p);
+  auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
   return r ? *r : "<" + r.error() + ">";
 }
 

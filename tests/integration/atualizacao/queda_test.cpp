@@ -72,23 +72,43 @@ TEST_F(Queda, ProcessoMortoNoMeioDoDownload) {
   espera_instalado_igual_ao_servidor();
 }
 
+// Version 1 installed, then the folder exactly as a run that stopped after the first rename of
+// version 2's commit leaves it: every file of version 2 stored, the new signature in place
+// beside the old list, the new list still under its temporary name.
+jogo::Manifesto parar_entre_as_renomeacoes(Cenario& c) {
+  c.publicar(1, {{"index.html", "v1"}, {"so-v1.txt", "velho"}});
+  EXPECT_TRUE(c.atualizar().ok());
+  const auto v2 = c.publicar(2, {{"index.html", "v2"}, {"novo.bin", bytes_variados(50000, 2)}});
+  for (const auto& a : v2.arquivos) fs::copy_file(c.no_servidor(a), c.na_loja(a));
+  escrever(c.pasta_ / "instalado.json.novo", ler(c.servidor_ / "manifest.json"));
+  escrever(c.pasta_ / "instalado.sig", jogo::aparar_espacos(ler(c.servidor_ / "manifest.sig")));
+  EXPECT_FALSE(jogo::ler_instalado(c.pasta_)) << "a assinatura nova não confere com a lista velha";
+  return v2;
+}
+
 TEST_F(Queda, ParadaEntreAsDuasRenomeacoes) {
-  const auto v1 = publicar(1, {{"index.html", "v1"}, {"so-v1.txt", "velho"}});
-  ASSERT_TRUE(atualizar().ok());
-  const auto v2 = publicar(2, {{"index.html", "v2"}, {"novo.bin", bytes_variados(50000, 2)}});
-
-  // What the run leaves after the first rename: every file of version 2 stored, the new
-  // signature in place beside the old list, the new list still under its temporary name.
-  for (const auto& a : v2.arquivos) fs::copy_file(no_servidor(a), na_loja(a));
-  escrever(pasta_ / "instalado.json.novo", ler(servidor_ / "manifest.json"));
-  escrever(pasta_ / "instalado.sig", jogo::aparar_espacos(ler(servidor_ / "manifest.sig")));
-  EXPECT_FALSE(jogo::ler_instalado(pasta_)) << "a assinatura nova não confere com a lista velha";
-
+  const auto v2 = parar_entre_as_renomeacoes(*this);
   auto r = atualizar();
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, 2u);
   espera_instalado_igual_ao_servidor();
   EXPECT_EQ(app_.eventos().size(), v2.arquivos.size()) << "tudo já estava guardado";
+}
+
+// Offline, the next run still finishes the commit before its first request fails: version 2,
+// whose files are all stored, is installed and can be played without the server.
+TEST_F(Queda, ParadaEntreAsDuasRenomeacoesDepoisSemServidor) {
+  const auto v2 = parar_entre_as_renomeacoes(*this);
+  nginx_.reset();
+  auto r = atualizar();
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("sem conexão com o servidor do jogo (")) << r.error();
+  auto inst = jogo::ler_instalado(pasta_);
+  ASSERT_TRUE(inst.has_value());
+  EXPECT_EQ(inst->versao, 2u);
+  EXPECT_EQ(ler(pasta_ / "instalado.json"), ler(servidor_ / "manifest.json"));
+  EXPECT_FALSE(fs::exists(pasta_ / "instalado.json.novo"));
+  for (const auto& a : inst->arquivos) EXPECT_EQ(jogo::sha256_hex(ler(na_loja(a))), a.sha256) << a.caminho;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The parts of the update that need no download server: the busy flag and the early failures,
-// the commit, the clean-up and its keep set. Real files in a temporary folder.
+// the commit and the end of one left half-done, the clean-up and its keep set. Real files in a
+// temporary folder.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +12,10 @@
 
 #include "apoio/app_gravador.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "assinatura.hpp"
 #include "jogo/arquivo.hpp"
 #include "jogo/atualizacao.hpp"
+#include "jogo/pasta.hpp"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +26,7 @@ void escrever(const fs::path& p, const std::string& bytes) {
 }
 
 std::string ler(const fs::path& p) {
-  auto r = jogo::ler_arquivo(p);
+  auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
   return r ? *r : "<" + r.error() + ">";
 }
 
@@ -142,6 +147,53 @@ TEST(GravarInstalado, PrimeiraRenomeacaoFalhaDeixaOsDoisNovos) {
   EXPECT_EQ(ler(t / "instalado.json"), "velha");
   EXPECT_EQ(ler(t / "instalado.json.novo"), "NOVA");
   EXPECT_EQ(ler(t / "instalado.sig.novo"), "SIG");
+}
+
+// A run that stopped inside the commit, or a folder that only looks like one: the list waiting
+// under its temporary name is put in place exactly when it verifies under the signature in place.
+TEST(ConcluirGravacaoInterrompida, SoAListaNovaQueConfereComAAssinaturaEmUso) {
+  const auto chave = assinar::chave_de_teste(TORVANEL_FONTE);
+  const auto par = [&](std::uint32_t versao) {
+    const std::string lista = assinar::escrever_lista(versao, "teste", {{"index.html", kA, 1}});
+    return std::pair{lista, assinar::assinar(chave, lista)};
+  };
+  const auto [lista1, sig1] = par(1);
+  const auto [lista2, sig2] = par(2);
+  enum Novo { kNada, kLista2, kLista2Cortada, kFifo };
+  const struct {
+    const char* nome;
+    Novo novo;                 // what instalado.json.novo is
+    std::string sig;           // instalado.sig
+    std::optional<std::uint32_t> versao;  // installed afterwards
+  } casos[] = {
+      {"parada entre as renomeações", kLista2, sig2, 2},
+      {"parada antes da primeira renomeação", kLista2, sig1, 1},
+      {"lista nova cortada", kLista2Cortada, sig2, std::nullopt},
+      {"lista nova um FIFO", kFifo, sig2, std::nullopt},
+      {"nada pendente", kNada, sig1, 1},
+  };
+  for (const auto& c : casos) {
+    teste::PastaTemporaria t;
+    escrever(t / "instalado.json", lista1);
+    escrever(t / "instalado.sig", c.sig);
+    if (c.novo == kLista2) escrever(t / "instalado.json.novo", lista2);
+    if (c.novo == kLista2Cortada) escrever(t / "instalado.json.novo", lista2.substr(0, lista2.size() - 1));
+    if (c.novo == kFifo) {
+      ASSERT_EQ(::mkfifo((t / "instalado.json.novo").c_str(), 0600), 0);
+    }
+    const auto antes = nomes(t.caminho());
+
+    jogo::concluir_gravacao_interrompida(t.caminho());
+    auto m = jogo::ler_instalado(t.caminho());
+    EXPECT_EQ(m ? std::optional(m->versao) : std::nullopt, c.versao) << c.nome;
+    if (c.versao == 2u) {
+      EXPECT_EQ(ler(t / "instalado.json"), lista2) << c.nome;
+      EXPECT_EQ(nomes(t.caminho()), (std::set<std::string>{"instalado.json", "instalado.sig"})) << c.nome;
+    } else {
+      EXPECT_EQ(ler(t / "instalado.json"), lista1) << c.nome;
+      EXPECT_EQ(nomes(t.caminho()), antes) << c.nome;
+    }
+  }
 }
 
 TEST(LimparArquivos, FicaSoOQueAListaNomeiaEAsSubpastas) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -126,6 +127,47 @@ TEST(LerInstalado, PastasQueNaoServem) {
   fs::create_directories(t / "instalado.json" / "x");
   escrever(t / "instalado.sig", par.assinatura);
   EXPECT_FALSE(jogo::ler_instalado(t.caminho()));
+}
+
+// Either file as something that is not a regular file, or beyond what a list or a signature can
+// be: no installed list, at once (a FIFO would otherwise hold the caller in open, a link to
+// /dev/zero in an endless read).
+TEST(LerInstalado, SoArquivosComunsDentroDoLimite) {
+  const auto par = par_assinado();
+  enum Forma { kFifo, kZero, kPasta, kGrande };
+  const struct {
+    const char* nome;
+    Forma forma;
+  } casos[] = {
+      {"instalado.json", kFifo}, {"instalado.json", kZero}, {"instalado.json", kGrande},
+      {"instalado.sig", kFifo},  {"instalado.sig", kZero},  {"instalado.sig", kPasta},
+      {"instalado.sig", kGrande},
+  };
+  for (const auto& c : casos) {
+    teste::PastaTemporaria t;
+    escrever(t / "instalado.json", par.lista);
+    escrever(t / "instalado.sig", par.assinatura);
+    ASSERT_TRUE(jogo::ler_instalado(t.caminho()));
+    const fs::path alvo = t / c.nome;
+    fs::remove(alvo);
+    switch (c.forma) {
+      case kFifo: ASSERT_EQ(::mkfifo(alvo.c_str(), 0600), 0); break;
+      case kZero: fs::create_symlink("/dev/zero", alvo); break;
+      case kPasta: fs::create_directory(alvo); break;
+      case kGrande:
+        // Pairs that would verify if read: a list padded with white space past the cap and
+        // signed as such, a signature with more white space around it than the cap leaves.
+        if (alvo.filename() == "instalado.json") {
+          const std::string longa = par.lista + std::string(jogo::tamanho_maximo_documento, ' ');
+          escrever(alvo, longa);
+          escrever(t / "instalado.sig", assinar::assinar(assinar::chave_de_teste(TORVANEL_FONTE), longa));
+        } else {
+          escrever(alvo, par.assinatura + std::string(jogo::tamanho_maximo_assinatura, ' '));
+        }
+        break;
+    }
+    EXPECT_FALSE(jogo::ler_instalado(t.caminho())) << c.nome << " forma " << c.forma;
+  }
 }
 
 TEST(LerInstalado, PastaVaziaEhODiretorioDeTrabalho) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "apoio/pasta_temporaria.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/estado.hpp"
+#include "jogo/lista.hpp"
 #include "jogo/protocolo.hpp"
 
 namespace fs = std::filesystem;
@@ -190,6 +192,22 @@ TEST_F(Protocolo, ArquivoArmazenadoFaltandoOuAlterado) {
 
   // The others are still served.
   esperar(pedir("jogo://localhost/img/logo.png"), 200, "image/png", kJogo.at("img/logo.png"), "logo");
+}
+
+// A stored file that is not a regular file, or larger than any list admits, is missing for the
+// handler: answered at once, never waited on (a FIFO) or read without end (a link to /dev/zero).
+TEST_F(Protocolo, ArmazenadoQueNaoEhArquivoComumFalta) {
+  instalar();
+  const std::string faltando = "arquivo do jogo faltando: abra o launcher para reparar";
+  fs::remove(armazenado("mapa.HTML"));
+  ASSERT_EQ(::mkfifo(armazenado("mapa.HTML").c_str(), 0600), 0);
+  fs::remove(armazenado("sub/index.html"));
+  fs::create_symlink("/dev/zero", armazenado("sub/index.html"));
+  fs::resize_file(armazenado("Sem-sufixo"), jogo::tamanho_maximo_arquivo + 1);
+  esperar(pedir("jogo://localhost/mapa.HTML"), 404, kTexto, faltando, "fifo");
+  esperar(pedir("jogo://localhost/sub/index.html"), 404, kTexto, faltando, "/dev/zero");
+  esperar(pedir("jogo://localhost/Sem-sufixo"), 404, kTexto, faltando, "maior que o limite");
+  esperar(pedir("jogo://localhost/app.js"), 200, "text/javascript; charset=utf-8", kJogo.at("app.js"), "app.js");
 }
 
 TEST_F(Protocolo, TodoMetodoComoGet) {

@@ -1,4 +1,4 @@
-// Environment, known folder and random bytes on Windows.
+// Environment, known folder, random bytes and the private scheme's address form on Windows.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -121,6 +121,10 @@ TEST(RandomBytes, GivesFreshBytesOfTheAskedLength) {
     EXPECT_EQ(a->size(), n);
     EXPECT_NE(*a, *b);
   }
+}
+
+TEST(SchemeRoot, WebView2ServesAPrivateSchemeOverHttp) {
+  EXPECT_EQ(shell::platform::scheme_root("jogo"), "http://jogo.localhost/");
 }
 
 }  // namespace
