@@ -1,5 +1,6 @@
-// A scheme request for a listed 16 KiB file with a 2,000-entry installed list, and its floor:
-// reading and hashing the stored file plus verificar_lista of the list, called directly.
+// A scheme request for a listed file with a 2,000-entry installed list, and its floor: reading and
+// hashing the stored file plus verificar_lista of the list, called directly. Once for a 16 KiB
+// file and once for a 64 MiB one (the largest a list admits).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -24,26 +25,32 @@ namespace {
 
 constexpr int kEntradas = 2000;
 const char* kAlvo = "dados/alvo.bin";
+const char* kGrande = "dados/grande.bin";
 
 struct Cenario {
   teste::PastaTemporaria fonte{"bench-fonte"};
   teste::PastaTemporaria pasta{"bench-pasta"};
   teste::AppGravador app;
   std::string armazenado;
+  std::string armazenado_grande;
 
   Cenario() {
     std::map<std::string, std::string> arquivos{{"index.html", "<p>jogo</p>"}};
-    for (int i = 0; arquivos.size() < kEntradas - 1; ++i) {
+    for (int i = 0; arquivos.size() < kEntradas - 2; ++i) {
       arquivos["sprites/s" + std::to_string(i) + ".png"] = "png " + std::to_string(i);
     }
     std::string alvo(16 * 1024, '\0');
     for (std::size_t i = 0; i < alvo.size(); ++i) alvo[i] = static_cast<char>(i * 131 + 7);
     arquivos[kAlvo] = alvo;
+    std::string grande(jogo::tamanho_maximo_arquivo, '\0');
+    for (std::size_t i = 0; i < grande.size(); ++i) grande[i] = static_cast<char>(i * 131 + 7);
+    arquivos[kGrande] = grande;
     teste::escrever_arquivos(fonte.caminho(), arquivos);
     teste::instalar_jogo(fonte.caminho(), pasta / "jogo", 1);
     ::setenv("TORVANEL_PASTA_JOGO", (pasta / "jogo").c_str(), 1);
     app.estados().manage(std::make_shared<jogo::Estado>(std::string(48, 'a')));
     armazenado = (pasta / "jogo" / "arquivos" / jogo::sha256_hex(alvo)).string();
+    armazenado_grande = (pasta / "jogo" / "arquivos" / jogo::sha256_hex(grande)).string();
   }
 };
 
@@ -52,9 +59,9 @@ Cenario& cenario() {
   return c;
 }
 
-void BM_pedido_arquivo(benchmark::State& st) {
+void pedido(benchmark::State& st, const char* caminho) {
   auto& c = cenario();
-  const std::string url = std::string("jogo://localhost/") + kAlvo;
+  const std::string url = std::string("jogo://localhost/") + caminho;
   for (auto _ : st) {
     auto r = jogo::responder_jogo(c.app, url);
     if (r.status != 200) st.SkipWithError("resposta diferente de 200");
@@ -62,7 +69,7 @@ void BM_pedido_arquivo(benchmark::State& st) {
   }
 }
 
-void BM_piso(benchmark::State& st) {
+void piso(benchmark::State& st, const std::string Cenario::*armazenado) {
   auto& c = cenario();
   const auto pasta = c.pasta / "jogo";
   // The list and its signature in memory: only verificar_lista of them is in the floor.
@@ -71,13 +78,20 @@ void BM_piso(benchmark::State& st) {
   for (auto _ : st) {
     auto m = jogo::verificar_lista(*lista, *sig);
     if (!m) st.SkipWithError("lista não verifica");
-    auto dados = jogo::ler_arquivo(c.armazenado, jogo::tamanho_maximo_arquivo);
+    auto dados = jogo::ler_arquivo(c.*armazenado, jogo::tamanho_maximo_arquivo);
     benchmark::DoNotOptimize(jogo::sha256_hex(*dados));
   }
 }
+
+void BM_pedido_arquivo(benchmark::State& st) { pedido(st, kAlvo); }
+void BM_piso(benchmark::State& st) { piso(st, &Cenario::armazenado); }
+void BM_pedido_grande(benchmark::State& st) { pedido(st, kGrande); }
+void BM_piso_grande(benchmark::State& st) { piso(st, &Cenario::armazenado_grande); }
 
 }  // namespace
 
 BENCHMARK(BM_pedido_arquivo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_piso)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pedido_grande)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_piso_grande)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -110,18 +110,18 @@ shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_vi
   }
   if (item == nullptr) return resposta(404, kTexto, std::string(kNaoEncontrado));
 
-  // The stored file, hashed again: the disk may have changed since it was stored. Read up
-  // to the largest size a list admits, so that a grown file is still told as altered.
+  // The stored file, hashed again: the disk may have changed since it was stored. Read up to the
+  // largest size a list admits, so that a grown file is still told as altered. What is served is
+  // the very buffer that was hashed, so a file changed after this read cannot slip through.
   auto dados = ler_arquivo(*pasta / "arquivos" / item->sha256, tamanho_maximo_arquivo);
   if (!dados) return resposta(404, kTexto, std::string(kFaltando));
   if (sha256_hex(*dados) != item->sha256) return resposta(500, kTexto, std::string(kAlterado));
 
-  // The start page goes out with the settings script that jogo_abrir prepared in front of it.
+  // The file as read; the start page with the settings script that jogo_abrir prepared in front
+  // of it (the page copied once, behind the script, in the body).
   if (!inicio) return resposta(200, tipo_conteudo(caminho), std::move(*dados));
-  std::string corpo = estado->script();
-  corpo.reserve(corpo.size() + dados->size());
-  corpo += *dados;
-  return resposta(200, kHtml, std::move(corpo));
+  dados->insert(0, estado->script());
+  return resposta(200, kHtml, std::move(*dados));
 }
 
 void protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req,

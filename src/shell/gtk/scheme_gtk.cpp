@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
+#include <string>
 
 #include "shell/core/main_queue.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
@@ -34,11 +35,15 @@ class Pending {
 
  private:
   static void finish(const GObjectPtr<WebKitURISchemeRequest>& req, SchemeResponse r) {
-    auto* bytes = g_bytes_new(r.body.data(), r.body.size());
+    // The body's own buffer goes to WebKit: the stream holds the string until WebKit has read it,
+    // so a large file is never copied on its way out.
+    const auto length = static_cast<gint64>(r.body.size());
+    auto* body = new std::string(std::move(r.body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
-    auto resp = GObjectPtr<WebKitURISchemeResponse>::adopt(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(r.body.size())));
+    auto resp = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
     webkit_uri_scheme_response_set_status(resp.get(), static_cast<guint>(r.status), nullptr);
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [k, v] : r.headers) {

@@ -100,6 +100,15 @@ class JogoNaJanela(unittest.TestCase):
         os.makedirs(CAPTURAS, exist_ok=True)
         cj.capturar(self.t, os.path.join(CAPTURAS, "jogo.png"))
 
+        # Every other listed file reaches the page byte for byte.
+        outros = [c for c in ARQUIVOS if c != "index.html"]
+        recebidos = self.t.executar_async("""
+          Promise.all(arguments[0].map(c => fetch(c, {cache: 'no-store'}).then(r => r.arrayBuffer())
+              .then(b => crypto.subtle.digest('SHA-256', b))
+              .then(d => Array.from(new Uint8Array(d), x => x.toString(16).padStart(2, '0')).join(''))))
+            .then(done, e => done(String(e)));""", outros)
+        self.assertEqual(recebidos, [sha256_do_exemplo(c) for c in outros])
+
         # The start page with a wrong token, or none: the refusal page.
         token = url.rsplit("&t=", 1)[1]
         for errado in (url[:-48] + token.upper(), url[:-48] + "0" * 48, "jogo://localhost/"):

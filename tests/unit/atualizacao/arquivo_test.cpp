@@ -43,6 +43,14 @@ TEST(ArquivoLocal, LerEHashDeArquivos) {
   EXPECT_EQ(*jogo::sha256_de_arquivo(t / "grande", grande.size()), jogo::sha256_hex(grande));
   EXPECT_EQ(*jogo::ler_arquivo(t / "vazio", 0), "");
   EXPECT_EQ(*jogo::sha256_de_arquivo(t / "vazio", 0), jogo::sha256_hex(""));
+
+#ifdef __linux__
+  // A file longer than its size said when it was opened (here: one that claims 0) comes whole.
+  const auto status = jogo::ler_arquivo("/proc/self/status", 1 << 20);
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_TRUE(status->starts_with("Name:")) << *status;
+  EXPECT_NE(status->find("\nVmRSS:"), std::string::npos) << *status;
+#endif
 }
 
 // Only regular files within the bound are read. A FIFO or a link to an endless device is
