@@ -31,8 +31,6 @@ shell::Config configuracao() {
   w.devtools = false;
   c.windows.push_back(w);
 
-  c.csp.reset();  // no Content-Security-Policy added to any page
-  c.freeze_prototype = false;
   c.webview_data_folder = "webview";  // beside the game folder "jogo", never inside it
 #ifdef TORVANEL_TESTE
   c.automation_allowed = true;

@@ -20,12 +20,6 @@ const EmbeddedAsset* AssetStore::find(std::string_view key) const {
   return &*it;
 }
 
-std::vector<std::string> AssetStore::keys() const {
-  std::vector<std::string> out;
-  for (const auto& a : assets_) out.emplace_back(a.key);
-  return out;
-}
-
 Result<std::string> AssetStore::read(std::string_view key) const {
   const EmbeddedAsset* a = find(key);
   if (a == nullptr) return error("asset not found: " + std::string(key));

@@ -30,7 +30,6 @@ class AssetStore {
   // The file's bytes, decompressed; "asset not found: <key>" or a decoding error.
   Result<std::string> read(std::string_view key) const;
   std::size_t size() const { return assets_.size(); }
-  std::vector<std::string> keys() const;
 
   // Answers a request of the asset scheme: the file whose key is the address's path (query and
   // fragment dropped, %-escapes decoded), with its content type; 404 for any other path, 405 for a

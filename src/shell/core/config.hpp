@@ -55,8 +55,6 @@ struct Config {
   std::string version;
   std::string identifier;
   std::vector<WindowConfig> windows;
-  std::optional<std::string> csp;         // none: the shell adds no Content-Security-Policy
-  bool freeze_prototype = false;
   std::string asset_scheme = "app";       // the shell's own scheme for the embedded assets
   std::string webview_data_folder = "webview";  // below the local data folder of the identifier
   bool automation_allowed = false;        // only the test build lets WebDriver drive the view

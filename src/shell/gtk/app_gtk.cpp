@@ -100,8 +100,10 @@ class GtkApplication : public Application {
   Result<void> init();
   int run() override;
 
-  // Creates the configured windows (first turn of the loop). Returns the first view.
+  // Creates the configured windows, once: on the first turn of the loop, or earlier when an automation
+  // session asks for its view.
   void create_windows();
+  // The view that an automation session drives (the windows are created first if need be).
   WebKitWebView* automation_view();
 
  private:
@@ -340,6 +342,8 @@ int GtkApplication::run() {
 }
 
 // --- window operations --------------------------------------------------------------------------
+// The window module has the operations that a grant can give a page: centre, close, full screen and
+// size. The router refuses a call of any other window operation like one the grant does not give.
 
 std::vector<Operation> window_operations(std::shared_ptr<Windows> windows) {
   std::weak_ptr<Windows> weak = windows;
@@ -393,43 +397,6 @@ std::vector<Operation> window_operations(std::shared_ptr<Windows> windows) {
     }
     gtk_window_resize(w.window(), static_cast<int>(std::lround(*width)), static_cast<int>(std::lround(*height)));
     inv.responder.resolve(nullptr);
-  }));
-  // Operations the shell has but the program's grant does not give.
-  ops.push_back(op("minimize", [](Window& w, Invocation& inv) {
-    gtk_window_iconify(w.window());
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("maximize", [](Window& w, Invocation& inv) {
-    gtk_window_maximize(w.window());
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("unmaximize", [](Window& w, Invocation& inv) {
-    gtk_window_unmaximize(w.window());
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("show", [](Window& w, Invocation& inv) {
-    gtk_widget_show(GTK_WIDGET(w.window()));
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("hide", [](Window& w, Invocation& inv) {
-    gtk_widget_hide(GTK_WIDGET(w.window()));
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("set_title", [](Window& w, Invocation& inv) {
-    auto t = arg_string(inv, "title");
-    if (!t) return inv.responder.reject(t.take_error());
-    gtk_window_set_title(w.window(), t->c_str());
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("inner_size", [](Window& w, Invocation& inv) {
-    int ww = 0, wh = 0;
-    gtk_window_get_size(w.window(), &ww, &wh);
-    inv.responder.resolve({{"width", ww}, {"height", wh}});
-  }));
-  ops.push_back(op("is_fullscreen", [](Window& w, Invocation& inv) {
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w.window()));
-    const bool fs = gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN);
-    inv.responder.resolve(fs);
   }));
   return ops;
 }

@@ -167,13 +167,14 @@ class Janela(Base):
         for cmd in FORA:
             args = {"title": "outro"} if cmd.endswith("set_title") else ({"code": 3} if cmd.endswith("exit") else {})
             self.assertEqual(self.t.invocar(cmd, args), {"erro": f"{cmd} not allowed"}, cmd)
-        # The bridge's own handles ask for the same operations and get the same refusal.
+        # The bridge's window handle offers only the granted operations; the process part's exit is
+        # asked for and gets the same refusal.
         r = self.t.executar_async("""
             const w = ponte.window.getCurrentWindow();
-            Promise.allSettled([w.minimize(), w.hide(), w.setTitle('x'), ponte.process.exit(2)])
-              .then(rs => done(rs.map(r => r.status + ':' + r.reason)));""")
-        self.assertEqual(r, ["rejected:plugin:window|minimize not allowed", "rejected:plugin:window|hide not allowed",
-                             "rejected:plugin:window|set_title not allowed", "rejected:plugin:process|exit not allowed"])
+            ponte.process.exit(2).then(() => done([Object.keys(w), 'resolved']),
+                                       e => done([Object.keys(w), 'rejected:' + e]));""")
+        self.assertEqual(r, [["label", "setFullscreen", "setSize", "center", "close"],
+                             "rejected:plugin:process|exit not allowed"])
         time.sleep(0.3)
         self.assertEqual(self.janela(), antes)
         self.assertIn(self.pid, self.t.pids_launcher())
@@ -189,7 +190,7 @@ class Janela(Base):
             ("plugin:event|listen", {"handler": "h"},
              "invalid args `event` for command `plugin:event|listen`: missing required key"),
             ("plugin:event|emit", {"event": "com espaço"}, "invalid event name: com espaço"),
-            ("plugin:window|voar", {}, "command plugin:window|voar not found"),
+            ("plugin:window|voar", {}, "plugin:window|voar not allowed"),
             ("jogo_voar", {}, "command jogo_voar not found"),
         ]
         for cmd, args, erro in casos:
