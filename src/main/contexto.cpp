@@ -27,7 +27,8 @@ shell::Config configuracao() {
   w.min_height = 540;
   w.center = true;
   w.resizable = true;
-  w.zoom_hotkeys = false;
+  // No zoom by Ctrl with +/- or the wheel: the web view has none of its own and the shell adds none,
+  // so those keys reach the page as ordinary input.
   w.devtools = false;
   c.windows.push_back(w);
 

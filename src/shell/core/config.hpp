@@ -38,8 +38,7 @@ struct WindowConfig {
   bool center = false;
   bool resizable = true;
   bool fullscreen = false;
-  bool zoom_hotkeys = false;  // zoom by Ctrl with +/- or the wheel
-  bool devtools = false;      // developer tools (never in a release build)
+  bool devtools = false;  // developer tools (never in a release build)
 };
 
 struct PackageInfo {

@@ -250,8 +250,6 @@ void GtkApplication::create_windows() {
     g_signal_connect_data(ucm.get(), "script-message-received::ponte", G_CALLBACK(on_message), hooks,
                           [](gpointer p, GClosure*) { delete static_cast<ViewHooks*>(p); }, GConnectFlags(0));
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-    // Zoom stays at 1: the page gets Ctrl with +/- and the wheel as ordinary input.
-    if (!wc.zoom_hotkeys) webkit_web_view_set_zoom_level(view, 1.0);
     g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), this);
 
     if (wc.fullscreen) gtk_window_fullscreen(GTK_WINDOW(win));
