@@ -40,15 +40,4 @@ class AssetStore {
   std::vector<EmbeddedAsset> assets_;  // sorted by key
 };
 
-// The content type that follows a file's kind, by its extension ("text/html", "application/json",
-// "image/png", ...); "application/octet-stream" for an unknown kind.
-std::string content_type_for(std::string_view key);
-
-// The path part of "<scheme>://<host>/<path>?q#f", %-decoded; empty when the address has no path.
-std::string url_path(std::string_view url);
-
-// Brotli helpers (the packer and the store share them).
-Result<std::string> brotli_decompress(std::string_view stream, std::size_t expected_size);
-std::string brotli_compress(std::string_view data, bool text);
-
 }  // namespace shell
