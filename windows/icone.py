@@ -3,8 +3,7 @@
 
 Every image is 32 bits per pixel, uncompressed (BMP data): a round badge on a transparent
 background. With --zero-alpha every alpha byte is 0 and only the AND mask tells the shape, as in
-icons made by tools that know nothing of alpha. Used for a provisional application icon until the
-project's art exists, and for test fixtures."""
+icons made by tools that know nothing of alpha. Used for test fixtures."""
 import argparse
 import struct
 

@@ -27,12 +27,11 @@ shell::Config configuracao() {
   w.min_height = 540;
   w.center = true;
   w.resizable = true;
-  w.zoom_hotkeys = false;
+  // No zoom by Ctrl with +/- or the wheel: the web view has none of its own and the shell adds none,
+  // so those keys reach the page as ordinary input.
   w.devtools = false;
   c.windows.push_back(w);
 
-  c.csp.reset();  // no Content-Security-Policy added to any page
-  c.freeze_prototype = false;
   c.webview_data_folder = "webview";  // beside the game folder "jogo", never inside it
 #ifdef TORVANEL_TESTE
   c.automation_allowed = true;

@@ -7,21 +7,14 @@
 #include <span>
 #include <string>
 
+#include "jogo/comandos.hpp"
 #include "jogo/estado.hpp"
+#include "jogo/protocolo.hpp"
 #include "main/contexto.hpp"
 #include "shell/core/app.hpp"
 #include "shell/core/fatal.hpp"
 #include "shell/plugins/process/process.hpp"
-
-#if __has_include("jogo/comandos.hpp") && __has_include("jogo/protocolo.hpp")
-#include "jogo/comandos.hpp"
-#include "jogo/protocolo.hpp"
-#define TORVANEL_COM_COMANDOS 1
-#endif
-#if __has_include("shell/plugins/updater/updater.hpp")
 #include "shell/plugins/updater/updater.hpp"
-#define TORVANEL_COM_UPDATER 1
-#endif
 
 // Generated at build time by tools/empacotar from app/.
 std::span<const shell::EmbeddedAsset> torvanel_ativos();
@@ -31,25 +24,16 @@ namespace {
 
 // The one-shot entries of the two handler objects: they take the arguments over and forward them.
 void entrada_protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req, shell::SchemeResponder resp) {
-#ifdef TORVANEL_COM_COMANDOS
   jogo::protocolo_jogo(ctx, std::move(req), std::move(resp));
-#else
-  (void)ctx;
-  (void)req;
-  resp(shell::SchemeResponse{404, {{"Content-Type", "text/plain"}, {"Cache-Control", "no-store"}}, "404"});
-#endif
 }
 
-bool entrada_comandos(shell::Invocation& inv) {
-#ifdef TORVANEL_COM_COMANDOS
-  return jogo::despachar_comandos(inv);
-#else
-  (void)inv;
-  return false;
-#endif
-}
+bool entrada_comandos(shell::Invocation& inv) { return jogo::despachar_comandos(inv); }
 
-// Produces the context on a short-lived thread with an 8 MiB stack; the caller waits for it.
+// Produces the context on a short-lived thread with an 8 MiB stack; the caller waits for it. The main
+// thread's stack is whatever the executable was linked with (1 MiB on Windows), while building the
+// context (the configuration's JSON values, the asset table, the grant) runs inside deep library
+// frames: a thread of its own gives it a stack of known size on every platform. Nothing else runs
+// meanwhile, so the context is simply moved over when the thread has ended.
 shell::Context contexto_em_linha_propria() {
   struct Troca {
     std::optional<shell::Context> ctx;
@@ -76,9 +60,7 @@ shell::Context contexto_em_linha_propria() {
 
 int iniciar_aplicativo() {
   shell::Builder builder;
-#ifdef TORVANEL_COM_UPDATER
   builder.plugin(shell::plugins::updater_plugin());
-#endif
   builder.plugin(shell::plugins::process_plugin());
   builder.manage(jogo::novo_estado());
   builder.register_asynchronous_uri_scheme_protocol("jogo", entrada_protocolo_jogo);

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/assets.hpp"
+#include "shell/core/brotli.hpp"
+#include "shell/core/media_types.hpp"
 
 namespace fs = std::filesystem;
 

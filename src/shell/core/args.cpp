@@ -58,10 +58,4 @@ Result<std::int64_t> arg_int(const Invocation& inv, std::string_view name) {
       });
 }
 
-Result<nlohmann::json> arg_object(const Invocation& inv, std::string_view name) {
-  return typed<nlohmann::json>(
-      inv, name, "an object", [](const nlohmann::json& j) { return j.is_object(); },
-      [](const nlohmann::json& j) { return j; });
-}
-
 }  // namespace shell

@@ -23,6 +23,5 @@ Result<std::string> arg_string(const Invocation& inv, std::string_view name);
 Result<bool> arg_bool(const Invocation& inv, std::string_view name);
 Result<double> arg_number(const Invocation& inv, std::string_view name);
 Result<std::int64_t> arg_int(const Invocation& inv, std::string_view name);
-Result<nlohmann::json> arg_object(const Invocation& inv, std::string_view name);
 
 }  // namespace shell

@@ -1,59 +1,15 @@
 #include "shell/core/assets.hpp"
 
-#include <brotli/decode.h>
-#include <brotli/encode.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "shell/core/brotli.hpp"
+#include "shell/core/media_types.hpp"
+
 namespace shell {
+namespace {
 
-AssetStore::AssetStore(std::span<const EmbeddedAsset> assets) : assets_(assets.begin(), assets.end()) {
-  std::sort(assets_.begin(), assets_.end(),
-            [](const EmbeddedAsset& a, const EmbeddedAsset& b) { return std::strcmp(a.key, b.key) < 0; });
-}
-
-const EmbeddedAsset* AssetStore::find(std::string_view key) const {
-  auto it = std::lower_bound(assets_.begin(), assets_.end(), key,
-                             [](const EmbeddedAsset& a, std::string_view k) { return std::string_view(a.key) < k; });
-  if (it == assets_.end() || std::string_view(it->key) != key) return nullptr;
-  return &*it;
-}
-
-std::vector<std::string> AssetStore::keys() const {
-  std::vector<std::string> out;
-  for (const auto& a : assets_) out.emplace_back(a.key);
-  return out;
-}
-
-Result<std::string> AssetStore::read(std::string_view key) const {
-  const EmbeddedAsset* a = find(key);
-  if (a == nullptr) return error("asset not found: " + std::string(key));
-  return brotli_decompress(std::string_view(reinterpret_cast<const char*>(a->data), a->size), a->original_size);
-}
-
-std::string content_type_for(std::string_view key) {
-  static const std::pair<const char*, const char*> kinds[] = {
-      {".html", "text/html"},       {".htm", "text/html"},           {".json", "application/json"},
-      {".js", "text/javascript"},   {".mjs", "text/javascript"},     {".css", "text/css"},
-      {".png", "image/png"},        {".jpg", "image/jpeg"},          {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},        {".webp", "image/webp"},         {".svg", "image/svg+xml"},
-      {".ico", "image/x-icon"},     {".woff2", "font/woff2"},        {".woff", "font/woff"},
-      {".ttf", "font/ttf"},         {".txt", "text/plain"},          {".wasm", "application/wasm"},
-      {".mp3", "audio/mpeg"},       {".ogg", "audio/ogg"},           {".wav", "audio/wav"},
-  };
-  const auto dot = key.rfind('.');
-  const auto slash = key.rfind('/');
-  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    std::string ext(key.substr(dot));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const auto& [e, t] : kinds) {
-      if (ext == e) return t;
-    }
-  }
-  return "application/octet-stream";
-}
-
+// The path part of "<scheme>://<host>/<path>?q#f", %-decoded; empty when the address has no path.
 std::string url_path(std::string_view url) {
   auto scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos) return {};
@@ -80,6 +36,26 @@ std::string url_path(std::string_view url) {
   return out;
 }
 
+}  // namespace
+
+AssetStore::AssetStore(std::span<const EmbeddedAsset> assets) : assets_(assets.begin(), assets.end()) {
+  std::sort(assets_.begin(), assets_.end(),
+            [](const EmbeddedAsset& a, const EmbeddedAsset& b) { return std::strcmp(a.key, b.key) < 0; });
+}
+
+const EmbeddedAsset* AssetStore::find(std::string_view key) const {
+  auto it = std::lower_bound(assets_.begin(), assets_.end(), key,
+                             [](const EmbeddedAsset& a, std::string_view k) { return std::string_view(a.key) < k; });
+  if (it == assets_.end() || std::string_view(it->key) != key) return nullptr;
+  return &*it;
+}
+
+Result<std::string> AssetStore::read(std::string_view key) const {
+  const EmbeddedAsset* a = find(key);
+  if (a == nullptr) return error("asset not found: " + std::string(key));
+  return brotli_decompress(std::string_view(reinterpret_cast<const char*>(a->data), a->size), a->original_size);
+}
+
 SchemeResponse AssetStore::serve(const SchemeRequest& request) const {
   SchemeResponse r;
   if (request.method != "GET" && request.method != "HEAD") {
@@ -99,28 +75,6 @@ SchemeResponse AssetStore::serve(const SchemeRequest& request) const {
   r.headers = {{"Content-Type", content_type_for(key)}};
   if (request.method == "GET") r.body = std::move(*body);
   return r;
-}
-
-Result<std::string> brotli_decompress(std::string_view stream, std::size_t expected_size) {
-  std::string out(expected_size, '\0');
-  std::size_t out_size = expected_size;
-  const BrotliDecoderResult res = BrotliDecoderDecompress(stream.size(), reinterpret_cast<const uint8_t*>(stream.data()),
-                                                          &out_size, reinterpret_cast<uint8_t*>(out.data()));
-  if (res != BROTLI_DECODER_RESULT_SUCCESS || out_size != expected_size) return error("corrupt asset stream");
-  return out;
-}
-
-std::string brotli_compress(std::string_view data, bool text) {
-  std::size_t cap = BrotliEncoderMaxCompressedSize(data.size());
-  if (cap == 0) cap = data.size() + 1024;
-  std::string out(cap, '\0');
-  std::size_t out_size = cap;
-  const bool ok = BrotliEncoderCompress(11, 22, text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, data.size(),
-                                        reinterpret_cast<const uint8_t*>(data.data()), &out_size,
-                                        reinterpret_cast<uint8_t*>(out.data())) == BROTLI_TRUE;
-  if (!ok) return {};
-  out.resize(out_size);
-  return out;
 }
 
 }  // namespace shell

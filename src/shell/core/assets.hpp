@@ -30,7 +30,6 @@ class AssetStore {
   // The file's bytes, decompressed; "asset not found: <key>" or a decoding error.
   Result<std::string> read(std::string_view key) const;
   std::size_t size() const { return assets_.size(); }
-  std::vector<std::string> keys() const;
 
   // Answers a request of the asset scheme: the file whose key is the address's path (query and
   // fragment dropped, %-escapes decoded), with its content type; 404 for any other path, 405 for a
@@ -40,16 +39,5 @@ class AssetStore {
  private:
   std::vector<EmbeddedAsset> assets_;  // sorted by key
 };
-
-// The content type that follows a file's kind, by its extension ("text/html", "application/json",
-// "image/png", ...); "application/octet-stream" for an unknown kind.
-std::string content_type_for(std::string_view key);
-
-// The path part of "<scheme>://<host>/<path>?q#f", %-decoded; empty when the address has no path.
-std::string url_path(std::string_view url);
-
-// Brotli helpers (the packer and the store share them).
-Result<std::string> brotli_decompress(std::string_view stream, std::size_t expected_size);
-std::string brotli_compress(std::string_view data, bool text);
 
 }  // namespace shell

@@ -2,11 +2,9 @@
 // embedded assets, default window icon and the bridge scripts. Built once at start-up, read afterwards.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,20 +12,9 @@
 #include "shell/core/assets.hpp"
 #include "shell/core/icon.hpp"
 #include "shell/core/permissions.hpp"
-#include "shell/core/result.hpp"
+#include "shell/core/semver.hpp"
 
 namespace shell {
-
-// A semantic version (major.minor.patch[-pre][+build]).
-struct SemVer {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string pre;    // dot-separated identifiers, empty for a release
-  std::string build;  // ignored by comparisons
-};
-// Parses strictly: no leading zeros in numbers, no empty identifiers, no leading 'v'.
-Result<SemVer> parse_semver(std::string_view text);
-// Precedence: negative, zero or positive as a is lower, equal or higher than b.
-int compare(const SemVer& a, const SemVer& b);
 
 struct WindowConfig {
   std::string label;
@@ -38,8 +25,7 @@ struct WindowConfig {
   bool center = false;
   bool resizable = true;
   bool fullscreen = false;
-  bool zoom_hotkeys = false;  // zoom by Ctrl with +/- or the wheel
-  bool devtools = false;      // developer tools (never in a release build)
+  bool devtools = false;  // developer tools (never in a release build)
 };
 
 struct PackageInfo {
@@ -55,8 +41,6 @@ struct Config {
   std::string version;
   std::string identifier;
   std::vector<WindowConfig> windows;
-  std::optional<std::string> csp;         // none: the shell adds no Content-Security-Policy
-  bool freeze_prototype = false;
   std::string asset_scheme = "app";       // the shell's own scheme for the embedded assets
   std::string webview_data_folder = "webview";  // below the local data folder of the identifier
   bool automation_allowed = false;        // only the test build lets WebDriver drive the view

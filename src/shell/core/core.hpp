@@ -14,7 +14,7 @@
 
 namespace shell {
 
-class Core : public AppHandle, public std::enable_shared_from_this<Core> {
+class Core : public AppHandle {
  public:
   // Assembles the core: the built-in "event" operations, the backend's `window_ops` (module
   // "window"), then every plugin in order (its `init`, then its operations). Fails with the text of

@@ -1,8 +1,8 @@
 // The permission grant of a window: which shell operations its pages may call.
 //
 // Design: a grant maps a permission identifier (plugin.hpp: "<plugin>:allow-<operation>") to one rule:
-// the window labels it applies to (exact labels, no wildcards), the web-view labels (unused here: one
-// web view per window) and the kind of page allowed to call (local or remote). A page is local when its
+// the window labels it applies to (exact labels, no wildcards) and the kind of page allowed to call
+// (local or remote). Each window has exactly one web view, so the window's label names both. A page is local when its
 // address lies below one of the local origins: the shell's asset origin or a registered private scheme,
 // each "<scheme>://localhost/". The router (router.hpp) applies the grant before any handler runs.
 #pragma once
@@ -17,9 +17,8 @@ namespace shell {
 enum class PageKind { local, remote };
 
 struct PermissionRule {
-  std::vector<std::string> windows;   // window labels matched exactly
-  std::vector<std::string> webviews;  // web-view labels matched exactly (none here)
-  PageKind pages = PageKind::local;   // local: only local pages; remote: any page
+  std::vector<std::string> windows;  // window labels matched exactly
+  PageKind pages = PageKind::local;  // local: only local pages; remote: any page
 };
 
 class Grant {

@@ -27,13 +27,10 @@ void Router::dispatch(Invocation inv) const {
   const PageKind kind = classify(inv.page_url);
   const bool is_plugin = inv.command.rfind("plugin:", 0) == 0;
   if (is_plugin) {
+    // An operation the shell does not have is refused like one the grant does not give: the grant
+    // alone says what a page may do, and no page learns which other operations exist.
     auto it = ops_.find(inv.command);
-    if (it == ops_.end()) {
-      // A remote page learns nothing about which operations exist.
-      inv.responder.reject(kind == PageKind::local ? not_found_error(inv.command) : not_allowed_error(inv.command));
-      return;
-    }
-    if (!grant_.allows(it->second.permission, inv.window_label, kind)) {
+    if (it == ops_.end() || !grant_.allows(it->second.permission, inv.window_label, kind)) {
       inv.responder.reject(not_allowed_error(inv.command));
       return;
     }

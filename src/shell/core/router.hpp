@@ -4,12 +4,12 @@
 // window's label and the calling page's address, taken by the backend from an isolated script world
 // that the page cannot reach). The router decides, in this order, before any handler runs:
 //   1. the page is classified local or remote (permissions.hpp);
-//   2. a plugin operation ("plugin:<plugin>|<op>") runs only when the grant allows its permission
-//      for the window and page kind; an unknown plugin operation gets the "not found" error;
+//   2. a plugin operation ("plugin:<plugin>|<op>") runs only when the shell has it and the grant
+//      allows its permission for the window and page kind; any other plugin call is refused;
 //   3. any other name is one of the program's commands: from a local page it goes to the command
 //      handler without a grant lookup; from a remote page it finds no rule and is refused;
-//   4. a refusal rejects with "<command> not allowed"; a command that no handler takes rejects with
-//      "command <command> not found".
+//   4. a refusal rejects with "<command> not allowed"; a command of the program that no handler
+//      takes rejects with "command <command> not found".
 // Handlers run on the calling (main) thread; they may answer later from any thread.
 #pragma once
 
@@ -42,7 +42,6 @@ class Router {
 
   PageKind classify(std::string_view url) const { return classify_page(url, local_origins_); }
   const std::vector<std::string>& local_origins() const { return local_origins_; }
-  const Grant& grant() const { return grant_; }
 
  private:
   Grant grant_;

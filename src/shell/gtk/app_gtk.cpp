@@ -85,23 +85,25 @@ class EventsToPages : public EventPageSink {
   std::shared_ptr<Windows> windows_;
 };
 
-class GtkApplication;
+class ShellApplication;
 
 struct ViewHooks {
-  GtkApplication* app;
+  ShellApplication* app;
   std::weak_ptr<Window> window;
 };
 
-class GtkApplication : public Application {
+class ShellApplication : public Application {
  public:
-  GtkApplication(std::shared_ptr<Core> core, std::shared_ptr<Windows> windows)
+  ShellApplication(std::shared_ptr<Core> core, std::shared_ptr<Windows> windows)
       : core_(std::move(core)), windows_(std::move(windows)) {}
 
   Result<void> init();
   int run() override;
 
-  // Creates the configured windows (first turn of the loop). Returns the first view.
+  // Creates the configured windows, once: on the first turn of the loop, or earlier when an automation
+  // session asks for its view.
   void create_windows();
+  // The view that an automation session drives (the windows are created first if need be).
   WebKitWebView* automation_view();
 
  private:
@@ -117,7 +119,7 @@ class GtkApplication : public Application {
   int open_windows_ = 0;
 };
 
-Result<void> GtkApplication::init() {
+Result<void> ShellApplication::init() {
   const Config& cfg = core_->context().config;
   GObjectPtr<WebKitWebsiteDataManager> data;
   auto dir = core_->app_local_data_dir();
@@ -147,14 +149,14 @@ Result<void> GtkApplication::init() {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
     g_signal_connect(context_.get(), "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
-                       auto* self = static_cast<GtkApplication*>(self_ptr);
+                       auto* self = static_cast<ShellApplication*>(self_ptr);
                        WebKitApplicationInfo* info = webkit_application_info_new();
                        webkit_application_info_set_name(info, self->core_->context().config.product_name.c_str());
                        webkit_automation_session_set_application_info(session, info);
                        webkit_application_info_unref(info);
                        g_signal_connect(session, "create-web-view",
                                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
-                                          return static_cast<GtkApplication*>(d)->automation_view();
+                                          return static_cast<ShellApplication*>(d)->automation_view();
                                         }),
                                         self_ptr);
                      }),
@@ -180,7 +182,7 @@ Result<void> GtkApplication::init() {
   return {};
 }
 
-WebKitWebView* GtkApplication::automation_view() {
+WebKitWebView* ShellApplication::automation_view() {
   create_windows();
   for (auto& [label, w] : *windows_) {
     if (w->view() && webkit_web_view_is_controlled_by_automation(w->view())) return w->view();
@@ -188,7 +190,7 @@ WebKitWebView* GtkApplication::automation_view() {
   return nullptr;
 }
 
-void GtkApplication::create_windows() {
+void ShellApplication::create_windows() {
   if (created_) return;
   created_ = true;
   const Context& ctx = core_->context();
@@ -248,8 +250,6 @@ void GtkApplication::create_windows() {
     g_signal_connect_data(ucm.get(), "script-message-received::ponte", G_CALLBACK(on_message), hooks,
                           [](gpointer p, GClosure*) { delete static_cast<ViewHooks*>(p); }, GConnectFlags(0));
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-    // Zoom stays at 1: the page gets Ctrl with +/- and the wheel as ordinary input.
-    if (!wc.zoom_hotkeys) webkit_web_view_set_zoom_level(view, 1.0);
     g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), this);
 
     if (wc.fullscreen) gtk_window_fullscreen(GTK_WINDOW(win));
@@ -259,8 +259,8 @@ void GtkApplication::create_windows() {
   }
 }
 
-void GtkApplication::on_destroy(GtkWidget* widget, gpointer data) {
-  auto* self = static_cast<GtkApplication*>(data);
+void ShellApplication::on_destroy(GtkWidget* widget, gpointer data) {
+  auto* self = static_cast<ShellApplication*>(data);
   for (auto it = self->windows_->begin(); it != self->windows_->end(); ++it) {
     if (GTK_WIDGET(it->second->window()) == widget) {
       self->core_->events().drop_page(it->first);
@@ -272,8 +272,8 @@ void GtkApplication::on_destroy(GtkWidget* widget, gpointer data) {
   if (--self->open_windows_ <= 0) gtk_main_quit();
 }
 
-void GtkApplication::on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer data) {
-  auto* self = static_cast<GtkApplication*>(data);
+void ShellApplication::on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer data) {
+  auto* self = static_cast<ShellApplication*>(data);
   if (ev == WEBKIT_LOAD_COMMITTED) {
     // A new page: the old page's listeners go.
     self->core_->events().drop_page(view_label(view));
@@ -287,7 +287,7 @@ void GtkApplication::on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gp
   }
 }
 
-void GtkApplication::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+void ShellApplication::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* hooks = static_cast<ViewHooks*>(data);
   auto w = hooks->window.lock();
   if (!w || !w->alive()) return;
@@ -301,7 +301,7 @@ void GtkApplication::on_message(WebKitUserContentManager*, WebKitJavascriptResul
   }
 }
 
-void GtkApplication::handle_message(const std::shared_ptr<Window>& w, const std::string& text) {
+void ShellApplication::handle_message(const std::shared_ptr<Window>& w, const std::string& text) {
   auto outer = nlohmann::json::parse(text, nullptr, false);
   if (!outer.is_object() || !outer["url"].is_string() || !outer["msg"].is_string()) return;
   auto msg = nlohmann::json::parse(outer["msg"].get<std::string>(), nullptr, false);
@@ -327,11 +327,11 @@ void GtkApplication::handle_message(const std::shared_ptr<Window>& w, const std:
   core_->call(std::move(inv));
 }
 
-int GtkApplication::run() {
+int ShellApplication::run() {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer d) -> gboolean {
-        static_cast<GtkApplication*>(d)->create_windows();
+        static_cast<ShellApplication*>(d)->create_windows();
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
@@ -340,6 +340,8 @@ int GtkApplication::run() {
 }
 
 // --- window operations --------------------------------------------------------------------------
+// The window module has the operations that a grant can give a page: centre, close, full screen and
+// size. The router refuses a call of any other window operation like one the grant does not give.
 
 std::vector<Operation> window_operations(std::shared_ptr<Windows> windows) {
   std::weak_ptr<Windows> weak = windows;
@@ -394,43 +396,6 @@ std::vector<Operation> window_operations(std::shared_ptr<Windows> windows) {
     gtk_window_resize(w.window(), static_cast<int>(std::lround(*width)), static_cast<int>(std::lround(*height)));
     inv.responder.resolve(nullptr);
   }));
-  // Operations the shell has but the program's grant does not give.
-  ops.push_back(op("minimize", [](Window& w, Invocation& inv) {
-    gtk_window_iconify(w.window());
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("maximize", [](Window& w, Invocation& inv) {
-    gtk_window_maximize(w.window());
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("unmaximize", [](Window& w, Invocation& inv) {
-    gtk_window_unmaximize(w.window());
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("show", [](Window& w, Invocation& inv) {
-    gtk_widget_show(GTK_WIDGET(w.window()));
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("hide", [](Window& w, Invocation& inv) {
-    gtk_widget_hide(GTK_WIDGET(w.window()));
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("set_title", [](Window& w, Invocation& inv) {
-    auto t = arg_string(inv, "title");
-    if (!t) return inv.responder.reject(t.take_error());
-    gtk_window_set_title(w.window(), t->c_str());
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("inner_size", [](Window& w, Invocation& inv) {
-    int ww = 0, wh = 0;
-    gtk_window_get_size(w.window(), &ww, &wh);
-    inv.responder.resolve({{"width", ww}, {"height", wh}});
-  }));
-  ops.push_back(op("is_fullscreen", [](Window& w, Invocation& inv) {
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w.window()));
-    const bool fs = gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN);
-    inv.responder.resolve(fs);
-  }));
   return ops;
 }
 
@@ -469,7 +434,7 @@ Result<std::unique_ptr<Application>> build_application(BuildParts parts, Context
   auto windows = std::make_shared<gtk::Windows>();
   auto core = Core::assemble(std::move(parts), std::move(context), gtk::window_operations(windows));
   if (!core) return error(core.take_error());
-  auto app = std::make_unique<gtk::GtkApplication>(*core, windows);
+  auto app = std::make_unique<gtk::ShellApplication>(*core, windows);
   if (auto r = app->init(); !r) return error(r.take_error());
   return std::unique_ptr<Application>(std::move(app));
 }

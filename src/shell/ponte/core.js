@@ -104,14 +104,6 @@
       setSize: (size) => op('set_size', { width: size && size.width, height: size && size.height }),
       center: () => op('center'),
       close: () => op('close'),
-      minimize: () => op('minimize'),
-      maximize: () => op('maximize'),
-      unmaximize: () => op('unmaximize'),
-      show: () => op('show'),
-      hide: () => op('hide'),
-      setTitle: (title) => op('set_title', { title }),
-      innerSize: () => op('inner_size'),
-      isFullscreen: () => op('is_fullscreen'),
     });
   }
 

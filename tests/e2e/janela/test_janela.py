@@ -1,5 +1,6 @@
 """The launcher window, its bridge and its grant, end to end through WebKitWebDriver."""
 
+import ctypes
 import functools
 import hashlib
 import http.server
@@ -36,6 +37,54 @@ COMANDOS = ["jogo_estado", "jogo_atualizar", "jogo_abrir"]
 FORA = ["plugin:window|minimize", "plugin:window|maximize", "plugin:window|unmaximize", "plugin:window|hide",
         "plugin:window|show", "plugin:window|set_title", "plugin:window|inner_size",
         "plugin:window|is_fullscreen", "plugin:process|exit"]
+
+
+class EntradaX:
+    """Real keyboard and pointer input through the X server's XTest extension, as a user gives it:
+    the web driver's wheel actions reach no page in WebKitGTK."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xt = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.xt.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xt.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xt.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                 ctypes.c_ulong]
+        self.d = self.x11.XOpenDisplay(None)
+        if not self.d:
+            raise RuntimeError("no X display")
+
+    def fechar(self):
+        self.x11.XCloseDisplay(self.d)
+
+    def mover(self, x, y):
+        self.xt.XTestFakeMotionEvent(self.d, -1, x, y, 0)
+        self.x11.XSync(self.d, 0)
+
+    def ctrl_tecla(self, nome):
+        """Ctrl with the key of keysym `nome` ("equal", "minus", "KP_Add", ...)."""
+        ctrl = self.x11.XKeysymToKeycode(self.d, self.x11.XStringToKeysym(b"Control_L"))
+        tecla = self.x11.XKeysymToKeycode(self.d, self.x11.XStringToKeysym(nome.encode()))
+        for codigo, baixo in ((ctrl, 1), (tecla, 1), (tecla, 0), (ctrl, 0)):
+            self.xt.XTestFakeKeyEvent(self.d, codigo, baixo, 0)
+        self.x11.XSync(self.d, 0)
+
+    def ctrl_roda(self, botao, vezes):
+        """Ctrl held while the wheel turns `vezes` notches (button 4 up, 5 down)."""
+        ctrl = self.x11.XKeysymToKeycode(self.d, self.x11.XStringToKeysym(b"Control_L"))
+        self.xt.XTestFakeKeyEvent(self.d, ctrl, 1, 0)
+        for _ in range(vezes):
+            self.xt.XTestFakeButtonEvent(self.d, botao, 1, 0)
+            self.xt.XTestFakeButtonEvent(self.d, botao, 0, 0)
+        self.xt.XTestFakeKeyEvent(self.d, ctrl, 0, 0)
+        self.x11.XSync(self.d, 0)
 
 
 def servidor_fixtures():
@@ -145,35 +194,53 @@ class Janela(Base):
                 descricao="a janela no centro")
 
     def test_ctrl_mais_menos_e_roda_nao_mudam_o_zoom(self):
-        antes = self.t.executar("return [innerWidth, devicePixelRatio, visualViewport.scale]")
-        teclado = {"type": "key", "id": "teclado", "actions": []}
-        for tecla in ("+", "=", "-", "+"):
-            teclado["actions"] += [{"type": "keyDown", "value": "\ue009"}, {"type": "keyDown", "value": tecla},
-                                   {"type": "keyUp", "value": tecla}, {"type": "keyUp", "value": "\ue009"}]
-        self.t.teclas([teclado])
-        roda = {"type": "wheel", "id": "roda", "actions": [
-            {"type": "scroll", "x": 600, "y": 300, "deltaX": 0, "deltaY": -300, "origin": "viewport"}]}
-        ctrl = {"type": "key", "id": "ctrl", "actions": [{"type": "keyDown", "value": "\ue009"}, {"type": "pause"},
-                                                         {"type": "keyUp", "value": "\ue009"}]}
+        zoom = "return [innerWidth, devicePixelRatio, visualViewport.scale]"
+        antes = self.t.executar(zoom)
+        # The page counts what reaches it: the test holds only when the keys and the wheel arrived.
+        self.t.executar("""
+            window.__zoom = {teclas: [], rodas: 0, ponteiro: false};
+            addEventListener('keydown', e => { if (e.ctrlKey && e.key !== 'Control') __zoom.teclas.push(e.key); }, true);
+            addEventListener('wheel', e => { if (e.ctrlKey) __zoom.rodas++; }, {capture: true, passive: true});
+            addEventListener('mousemove', () => { __zoom.ponteiro = true; }, true);""")
+        j = self.janela()
+        x = EntradaX()
         try:
-            self.t.teclas([ctrl, roda])
-        except Exception:
-            pass  # wheel input sources are optional for the driver; the keys above are the main case
+            for dx in (0, 1, 2, 3):
+                x.mover(j["x"] + 600 + dx, j["y"] + 300)
+                time.sleep(0.1)
+            esperar(lambda: self.t.executar("return __zoom.ponteiro"), 5, descricao="o ponteiro na página")
+
+            # The first turns after the pointer has entered do not reach the page: the wheel turns,
+            # one notch at a time, until the page has seen three.
+            def tres_voltas():
+                x.ctrl_roda(4, 1)
+                time.sleep(0.1)
+                return self.t.executar("return __zoom.rodas") >= 3
+            esperar(tres_voltas, 10, descricao="a roda na página")
+            # The keys go to the window under the pointer: Ctrl with = (the + key without Shift),
+            # with -, and with the keypad's + and -.
+            for tecla in ("equal", "minus", "KP_Add", "equal", "KP_Subtract", "equal"):
+                x.ctrl_tecla(tecla)
+        finally:
+            x.fechar()
+        esperar(lambda: len(self.t.executar("return __zoom.teclas")) == 6, 5, descricao="as teclas na página")
+        self.assertEqual(self.t.executar("return __zoom.teclas"), ["=", "-", "+", "=", "-", "="])
         time.sleep(0.3)
-        self.assertEqual(self.t.executar("return [innerWidth, devicePixelRatio, visualViewport.scale]"), antes)
+        self.assertEqual(self.t.executar(zoom), antes)
 
     def test_operacao_fora_das_treze_e_recusada_e_a_janela_fica_igual(self):
         antes = self.janela()
         for cmd in FORA:
             args = {"title": "outro"} if cmd.endswith("set_title") else ({"code": 3} if cmd.endswith("exit") else {})
             self.assertEqual(self.t.invocar(cmd, args), {"erro": f"{cmd} not allowed"}, cmd)
-        # The bridge's own handles ask for the same operations and get the same refusal.
+        # The bridge's window handle offers only the granted operations; the process part's exit is
+        # asked for and gets the same refusal.
         r = self.t.executar_async("""
             const w = ponte.window.getCurrentWindow();
-            Promise.allSettled([w.minimize(), w.hide(), w.setTitle('x'), ponte.process.exit(2)])
-              .then(rs => done(rs.map(r => r.status + ':' + r.reason)));""")
-        self.assertEqual(r, ["rejected:plugin:window|minimize not allowed", "rejected:plugin:window|hide not allowed",
-                             "rejected:plugin:window|set_title not allowed", "rejected:plugin:process|exit not allowed"])
+            ponte.process.exit(2).then(() => done([Object.keys(w), 'resolved']),
+                                       e => done([Object.keys(w), 'rejected:' + e]));""")
+        self.assertEqual(r, [["label", "setFullscreen", "setSize", "center", "close"],
+                             "rejected:plugin:process|exit not allowed"])
         time.sleep(0.3)
         self.assertEqual(self.janela(), antes)
         self.assertIn(self.pid, self.t.pids_launcher())
@@ -189,7 +256,7 @@ class Janela(Base):
             ("plugin:event|listen", {"handler": "h"},
              "invalid args `event` for command `plugin:event|listen`: missing required key"),
             ("plugin:event|emit", {"event": "com espaço"}, "invalid event name: com espaço"),
-            ("plugin:window|voar", {}, "command plugin:window|voar not found"),
+            ("plugin:window|voar", {}, "plugin:window|voar not allowed"),
             ("jogo_voar", {}, "command jogo_voar not found"),
         ]
         for cmd, args, erro in casos:

@@ -64,7 +64,6 @@ TEST(Grant, ExactlyThirteenRulesForMainAndLocalPagesOnly) {
   ASSERT_EQ(g.rules().size(), 13u);
   for (const auto& [perm, rule] : g.rules()) {
     EXPECT_EQ(rule.windows, std::vector<std::string>{"main"}) << perm;
-    EXPECT_TRUE(rule.webviews.empty()) << perm;
     EXPECT_EQ(rule.pages, shell::PageKind::local) << perm;
   }
 }

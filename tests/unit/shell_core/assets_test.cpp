@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/core/assets.hpp"
+#include "shell/core/brotli.hpp"
+#include "shell/core/media_types.hpp"
 
 namespace {
 

@@ -113,7 +113,7 @@ TEST(Events, BridgeOperationsThroughTheCore) {
   shell::Context ctx;
   ctx.config.identifier = "com.example.demo";
   for (const char* p : {"event:allow-listen", "event:allow-unlisten", "event:allow-emit", "event:allow-emit-to"}) {
-    (void)ctx.grant.add(p, {{"main"}, {}, shell::PageKind::local});
+    (void)ctx.grant.add(p, {{"main"}, shell::PageKind::local});
   }
   auto core = shell::Core::assemble({}, std::move(ctx), {});
   ASSERT_TRUE(core.ok());

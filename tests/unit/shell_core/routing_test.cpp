@@ -39,8 +39,8 @@ TEST(PageKind, LocalOnlyBelowRegisteredOriginsOnLocalhost) {
 
 TEST(Grant, RuleMatchesWindowLabelExactlyAndPageKind) {
   shell::Grant g;
-  ASSERT_TRUE(g.add("window:allow-center", {{"main"}, {}, PageKind::local}));
-  EXPECT_FALSE(g.add("window:allow-center", {{"other"}, {}, PageKind::remote}));
+  ASSERT_TRUE(g.add("window:allow-center", {{"main"}, PageKind::local}));
+  EXPECT_FALSE(g.add("window:allow-center", {{"other"}, PageKind::remote}));
   EXPECT_TRUE(g.allows("window:allow-center", "main", PageKind::local));
   EXPECT_FALSE(g.allows("window:allow-center", "main", PageKind::remote));
   EXPECT_FALSE(g.allows("window:allow-center", "main2", PageKind::local));
@@ -73,7 +73,7 @@ struct RouterFixture : ::testing::Test {
   }
   static shell::Grant make_grant() {
     shell::Grant g;
-    (void)g.add("window:allow-center", {{"main"}, {}, PageKind::local});
+    (void)g.add("window:allow-center", {{"main"}, PageKind::local});
     return g;
   }
   std::shared_ptr<test::Answer> run(const std::string& cmd, const std::string& url, const std::string& window = "main",
@@ -99,7 +99,7 @@ TEST_F(RouterFixture, DecisionTable) {
       {"plugin:window|center", "http://127.0.0.1:9/x.html", "main", false, "plugin:window|center not allowed"},
       {"plugin:window|center", "app://localhost/launcher.html", "other", false, "plugin:window|center not allowed"},
       {"plugin:window|minimize", "app://localhost/launcher.html", "main", false, "plugin:window|minimize not allowed"},
-      {"plugin:window|nada", "app://localhost/launcher.html", "main", false, "command plugin:window|nada not found"},
+      {"plugin:window|nada", "app://localhost/launcher.html", "main", false, "plugin:window|nada not allowed"},
       {"plugin:window|nada", "http://127.0.0.1:9/", "main", false, "plugin:window|nada not allowed"},
       {"eco", "app://localhost/launcher.html", "main", true, ""},
       {"eco", "jogo://localhost/index.html", "other", true, ""},
@@ -191,7 +191,7 @@ shell::Context demo_context(nlohmann::json settings) {
   shell::Context c;
   c.config.identifier = "com.example.demo";
   if (!settings.is_null()) c.config.plugins["demo"] = std::move(settings);
-  (void)c.grant.add("demo:allow-run", {{"main"}, {}, PageKind::local});
+  (void)c.grant.add("demo:allow-run", {{"main"}, PageKind::local});
   return c;
 }
 

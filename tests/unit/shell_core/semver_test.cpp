@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/core/config.hpp"
+#include "shell/core/semver.hpp"
 
 namespace {
 

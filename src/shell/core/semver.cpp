@@ -1,4 +1,4 @@
-#include "shell/core/config.hpp"
+#include "shell/core/semver.hpp"
 
 #include <charconv>
 
