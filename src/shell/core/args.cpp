@@ -5,7 +5,8 @@
 namespace shell {
 
 std::string invalid_arg(std::string_view command, std::string_view name, std::string_view why) {
-  return "invalid args `" + std::string(name) + "` for command `" + std::string(command) + "`: " + std::string(why);
+  const std::string which = name.empty() ? std::string() : "`" + std::string(name) + "` ";
+  return "invalid args " + which + "for command `" + std::string(command) + "`: " + std::string(why);
 }
 
 Result<const nlohmann::json*> arg_value(const Invocation& inv, std::string_view name) {

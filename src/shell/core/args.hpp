@@ -1,5 +1,6 @@
 // Reading a command's arguments: each is looked up by name in the invocation's JSON object. A
-// missing or ill-typed argument gives "invalid args `<name>` for command `<command>`: <why>".
+// missing or ill-typed argument gives "invalid args `<name>` for command `<command>`: <why>"; a fault
+// that lies in no one argument leaves the name out ("invalid args for command `<command>`: <why>").
 #pragma once
 
 #include <cstdint>

@@ -66,30 +66,45 @@ std::size_t EventHub::page_listener_count() const {
 Result<void> EventHub::emit(std::string_view event, const std::string& payload_json, std::optional<std::string> target) {
   if (!valid_event_name(event)) return error("invalid event name: " + std::string(event));
   if (!nlohmann::json::accept(payload_json)) return error("invalid payload for event " + std::string(event));
-  post_to_main([w = weak_from_this(), e = std::string(event), p = payload_json, t = std::move(target)] {
-    if (auto hub = w.lock()) hub->deliver(e, p, t);
+  // The event belongs to the listeners registered now; one that subscribes before the delivery runs
+  // on the main thread does not get it. Pages come first, then the listeners inside the process.
+  std::vector<std::uint64_t> listeners;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    for (const auto& [id, pl] : pages_) {
+      if (pl.event == event && (!target || pl.webview == *target)) listeners.push_back(id);
+    }
+    if (!target) {
+      for (const auto& [id, nl] : natives_) {
+        if (nl.event == event) listeners.push_back(id);
+      }
+    }
+  }
+  if (listeners.empty()) return {};
+  post_to_main([w = weak_from_this(), e = std::string(event), p = payload_json, ids = std::move(listeners)] {
+    if (auto hub = w.lock()) hub->deliver(e, p, ids);
   });
   return {};
 }
 
-void EventHub::deliver(const std::string& event, const std::string& payload, const std::optional<std::string>& target) {
-  // Copy the listeners out: a handler may listen or unlisten while we deliver.
+void EventHub::deliver(const std::string& event, const std::string& payload, const std::vector<std::uint64_t>& ids) {
+  // Of the listeners chosen at emission, those still registered; copied out, since a handler may
+  // listen or unlisten while we deliver.
   std::vector<std::pair<std::string, std::string>> to_pages;
   std::vector<std::pair<std::uint64_t, std::function<void(const Event&)>>> to_natives;
   std::shared_ptr<EventPageSink> sink;
   {
     std::lock_guard<std::mutex> l(m_);
     sink = sink_;
-    for (const auto& [id, pl] : pages_) {
-      if (pl.event != event || (target && pl.webview != *target)) continue;
-      // The payload is spliced in as the JSON text it already is.
-      std::string rec = R"({"event":)" + nlohmann::json(event).dump() + R"(,"id":)" + std::to_string(id) +
-                        R"(,"handler":)" + nlohmann::json(pl.handler).dump() + R"(,"payload":)" + payload + "}";
-      to_pages.emplace_back(pl.webview, std::move(rec));
-    }
-    if (!target) {
-      for (const auto& [id, nl] : natives_) {
-        if (nl.event == event) to_natives.emplace_back(id, nl.handler);
+    for (const std::uint64_t id : ids) {
+      if (auto pl = pages_.find(id); pl != pages_.end()) {
+        // The payload is spliced in as the JSON text it already is.
+        std::string rec = R"({"event":)" + nlohmann::json(event).dump() + R"(,"id":)" + std::to_string(id) +
+                          R"(,"handler":)" + nlohmann::json(pl->second.handler).dump() + R"(,"payload":)" + payload +
+                          "}";
+        to_pages.emplace_back(pl->second.webview, std::move(rec));
+      } else if (auto nl = natives_.find(id); nl != natives_.end()) {
+        to_natives.emplace_back(id, nl->second.handler);
       }
     }
   }

@@ -1,10 +1,12 @@
 // Events between the process and its pages.
 //
 // Design: pages listen through the bridge (`ponte.event.listen`), code inside the process through
-// `listen`. `emit` may be called from any thread: it validates the name and payload and queues the
-// delivery on the main-thread queue (main_queue.hpp), so events reach every listening page in the order
-// they were emitted, even when emitted on the main thread itself, then the listeners inside the process.
-// No listener is success. A page's listeners go away when the page is replaced (`drop_page`).
+// `listen`. `emit` may be called from any thread: it validates the name and payload, takes the
+// listeners registered at that moment and queues the delivery to them on the main-thread queue
+// (main_queue.hpp), so events reach the listening pages in the order they were emitted, even when
+// emitted on the main thread itself, then the listeners inside the process. A listener that
+// subscribes after the emission does not get the event; one removed before the delivery does not
+// either. No listener is success. A page's listeners go away when the page is replaced (`drop_page`).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/core/result.hpp"
 
@@ -53,7 +56,8 @@ class EventHub : public std::enable_shared_from_this<EventHub> {
   std::uint64_t listen(std::string event, std::function<void(const Event&)> handler);
   void unlisten(std::uint64_t id);
 
-  // Queues `event` for every listener (or, with `target`, for the pages of that web view only).
+  // Queues `event` for every listener registered now (or, with `target`, for the pages of that web view
+  // only).
   // Fails on an invalid name ("invalid event name") or a payload that is not JSON ("invalid payload").
   Result<void> emit(std::string_view event, const std::string& payload_json,
                     std::optional<std::string> target = std::nullopt);
@@ -61,7 +65,7 @@ class EventHub : public std::enable_shared_from_this<EventHub> {
   std::size_t page_listener_count() const;
 
  private:
-  void deliver(const std::string& event, const std::string& payload, const std::optional<std::string>& target);
+  void deliver(const std::string& event, const std::string& payload, const std::vector<std::uint64_t>& listeners);
 
   struct PageListener {
     std::string webview;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -41,6 +42,9 @@ struct Invocation {
   std::string page_url;         // address of the calling page
   Responder responder;
   std::shared_ptr<ChannelSink> channels;  // where the calling page's progress channels are reached
+  // Set when the page's request broke a bound of the bridge (bridge_request.hpp): the argument error
+  // the router answers with, once the grant has let the call through, in place of running it.
+  std::optional<std::string> unreadable;
 };
 
 // The program's command handler: answers the invocation (now or later) and says whether it

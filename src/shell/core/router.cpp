@@ -34,6 +34,7 @@ void Router::dispatch(Invocation inv) const {
       inv.responder.reject(not_allowed_error(inv.command));
       return;
     }
+    if (inv.unreadable) return inv.responder.reject(std::move(*inv.unreadable));
     if (!inv.args.is_object()) inv.args = nlohmann::json::object();
     it->second.handler(inv);
     return;
@@ -43,6 +44,7 @@ void Router::dispatch(Invocation inv) const {
     inv.responder.reject(not_allowed_error(inv.command));
     return;
   }
+  if (inv.unreadable) return inv.responder.reject(std::move(*inv.unreadable));
   if (!inv.args.is_object()) inv.args = nlohmann::json::object();
   if (!commands_ || !commands_(inv)) {
     if (!inv.responder.answered()) inv.responder.reject(not_found_error(inv.command));

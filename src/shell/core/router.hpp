@@ -2,14 +2,18 @@
 //
 // Design: every call from a page arrives as an `Invocation` (command name, JSON arguments, the calling
 // window's label and the calling page's address, taken by the backend from an isolated script world
-// that the page cannot reach). The router decides, in this order, before any handler runs:
-//   1. the page is classified local or remote (permissions.hpp);
-//   2. a plugin operation ("plugin:<plugin>|<op>") runs only when the shell has it and the grant
-//      allows its permission for the window and page kind; any other plugin call is refused;
-//   3. any other name is one of the program's commands: from a local page it goes to the command
-//      handler without a grant lookup; from a remote page it finds no rule and is refused;
-//   4. a refusal rejects with "<command> not allowed"; a command of the program that no handler
-//      takes rejects with "command <command> not found".
+// that the page cannot reach). Before any handler runs, the router classifies the page as local or
+// remote (permissions.hpp) and decides:
+//   - a plugin operation ("plugin:<plugin>|<op>") runs only when the shell has it and the grant
+//     allows its permission for the window and page kind; any other plugin call is refused, so no
+//     page learns which operations exist;
+//   - any other name is one of the program's commands: from a local page it goes to the command
+//     handler without a grant lookup (the program declares no permissions for its commands); from a
+//     remote page it finds no rule and is refused;
+//   - a refusal rejects with "<command> not allowed"; a command that no handler takes rejects with
+//     "command <command> not found";
+//   - a call that passes and whose request the bridge could not read rejects with its argument error
+//     (`Invocation::unreadable`) instead of running.
 // Handlers run on the calling (main) thread; they may answer later from any thread.
 #pragma once
 

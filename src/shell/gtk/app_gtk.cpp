@@ -12,6 +12,7 @@
 
 #include "shell/core/app.hpp"
 #include "shell/core/args.hpp"
+#include "shell/core/bridge_request.hpp"
 #include "shell/core/channel.hpp"
 #include "shell/core/core.hpp"
 #include "shell/core/main_queue.hpp"
@@ -110,7 +111,7 @@ class ShellApplication : public Application {
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);
-  void handle_message(const std::shared_ptr<Window>& w, const std::string& text);
+  void handle_message(const std::shared_ptr<Window>& w, std::string_view text);
 
   std::shared_ptr<Core> core_;
   std::shared_ptr<Windows> windows_;
@@ -294,30 +295,28 @@ void ShellApplication::on_message(WebKitUserContentManager*, WebKitJavascriptRes
   JSCValue* v = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(v)) return;
   GCharPtr text(jsc_value_to_string(v));
+  if (!text) return;
   try {
     hooks->app->handle_message(w, text.get());
   } catch (...) {
-    // Nothing may unwind into WebKit; a request that cannot be handled stays unanswered.
+    // Nothing may unwind into WebKit (an allocation that fails, say); that call stays unanswered.
   }
 }
 
-void ShellApplication::handle_message(const std::shared_ptr<Window>& w, const std::string& text) {
-  auto outer = nlohmann::json::parse(text, nullptr, false);
-  if (!outer.is_object() || !outer["url"].is_string() || !outer["msg"].is_string()) return;
-  auto msg = nlohmann::json::parse(outer["msg"].get<std::string>(), nullptr, false);
-  if (!msg.is_object() || !msg["n"].is_string() || !msg["id"].is_number_unsigned() || !msg["cmd"].is_string()) return;
-  const std::string nonce = msg["n"].get<std::string>();
-  const std::uint64_t id = msg["id"].get<std::uint64_t>();
+void ShellApplication::handle_message(const std::shared_ptr<Window>& w, std::string_view text) {
+  auto req = read_bridge_request(text);
+  if (!req) return;
 
   Invocation inv;
-  inv.command = msg["cmd"].get<std::string>();
-  inv.args = msg.contains("args") ? msg["args"] : nlohmann::json::object();
+  inv.command = std::move(req->command);
+  inv.args = std::move(req->args);
+  inv.unreadable = std::move(req->unreadable);
   inv.app = core_;
   inv.window_label = w->label();
-  inv.page_url = outer["url"].get<std::string>();
-  inv.channels = std::make_shared<PageChannels>(w, nonce);
+  inv.page_url = std::move(req->page_url);
+  inv.channels = std::make_shared<PageChannels>(w, req->nonce);
   std::weak_ptr<Window> weak = w;
-  inv.responder = Responder([weak, nonce, id](bool ok, nlohmann::json value) {
+  inv.responder = Responder([weak, nonce = std::move(req->nonce), id = req->id](bool ok, nlohmann::json value) {
     std::string reply = R"({"t":"r","n":)" + nlohmann::json(nonce).dump() + R"(,"id":)" + std::to_string(id) +
                         R"(,"ok":)" + (ok ? "true" : "false") + R"(,"v":)" + dump(value) + "}";
     post_to_main([weak, reply = std::move(reply)] {

@@ -36,6 +36,8 @@
         for (const v of Object.values(args)) if (v instanceof Channel) used.push(v.id);
       }
       let text;
+      // The nonce and call id go first: a request the shell cannot read whole is still answered when
+      // they come before the fault (shell/core/bridge_request.hpp).
       try {
         text = JSON.stringify({ n: nonce, id, cmd: String(cmd), args: args === undefined ? {} : args });
       } catch (e) {

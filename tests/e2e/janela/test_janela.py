@@ -356,6 +356,82 @@ class PaginaRemota(Base):
         self.assertEqual(self.interno(), (1280, 720))
 
 
+# Sends the text that `arguments[0]` (a function of nothing) builds as the `args` of the next
+# ponte.invoke, in place of what the bridge script would write: the page's promise then settles with
+# the shell's answer to that text. `arguments[1]` is the command.
+PEDIDO_CRU = """
+    const corpo = arguments[0], cmd = arguments[1];
+    const trocar = (e) => {
+      e.stopImmediatePropagation();
+      removeEventListener('ponte:pedido', trocar, true);
+      const m = JSON.parse(e.detail);
+      document.dispatchEvent(new CustomEvent('ponte:pedido', {detail:
+        '{"n":' + JSON.stringify(m.n) + ',"id":' + m.id + ',"cmd":' + JSON.stringify(cmd) + ',"args":' +
+        new Function('return ' + corpo)() + '}'}));
+    };
+    addEventListener('ponte:pedido', trocar, true);
+    ponte.invoke(cmd, {}).then(v => done({ok: v === undefined ? null : v}), e => done({erro: e}));"""
+
+FUNDO = "'['.repeat(200000) + ']'.repeat(200000)"
+PEDIDOS_RUINS = [
+    # (args as a JS expression of text, error from a local page)
+    (FUNDO, "invalid args `args` for command `jogo_abrir`: nested deeper than 64 levels"),
+    ("'{\"cfg\":null,\"api\":' + " + FUNDO + " + '}'",
+     "invalid args `api` for command `jogo_abrir`: nested deeper than 64 levels"),
+    # A lone surrogate as the JSON escape and as the character itself.
+    ("'{\"api\":\"\\ud800\",\"cfg\":null}'",
+     "invalid args `api` for command `jogo_abrir`: a string holds a lone surrogate"),
+    ("'{\"api\":\"\ud800\",\"cfg\":null}'",
+     "invalid args `api` for command `jogo_abrir`: a string holds a lone surrogate"),
+    ("'{\"api\":\"https://x\",\"cfg\":'", "invalid args `cfg` for command `jogo_abrir`: not a JSON text"),
+    ("'\"' + 'x'.repeat(3 << 20) + '\"'", "invalid args for command `jogo_abrir`: request of "),
+]
+
+
+class PedidosMalFormados(Base):
+    """Requests that break the bridge's bounds, from a local and from a remote page: each call is
+    answered and the launcher stays up."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = servidor_fixtures()
+        cls.origem = f"http://127.0.0.1:{cls.srv.server_address[1]}"
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.srv.shutdown()
+
+    def enviar_ruins(self, erro_esperado):
+        for corpo, erro in PEDIDOS_RUINS:
+            r = self.t.executar_async(PEDIDO_CRU, corpo, "jogo_abrir")
+            self.assertEqual(list(r), ["erro"], corpo)
+            self.assertTrue(r["erro"].startswith(erro_esperado(erro)), (corpo, r))
+        # The bridge's own invoke with a lone surrogate in an argument.
+        r = self.t.executar_async("ponte.invoke('jogo_abrir', {api: '\\ud800', cfg: null})"
+                                  ".then(v => done({ok: v}), e => done({erro: e}))")
+        self.assertEqual(r, {"erro": erro_esperado(PEDIDOS_RUINS[2][1])})
+        # A deep request whose call id comes after the fault has no caller to answer; it is dropped.
+        self.t.executar("document.dispatchEvent(new CustomEvent('ponte:pedido', {detail: '{\"args\":' + "
+                        + FUNDO + " + ',\"n\":\"x\",\"id\":1,\"cmd\":\"jogo_estado\"}'}))")
+        self.assertIn(self.pid, self.t.pids_launcher())
+
+    def test_pagina_local_recebe_o_erro_de_argumentos(self):
+        self.voltar_ao_inicio()
+        self.enviar_ruins(lambda erro: erro)
+        self.assertEqual(self.t.invocar("jogo_estado"), {"ok": None})
+
+    def test_pagina_remota_recebe_a_recusa(self):
+        try:
+            self.t.navegar(self.origem + "/remota.html")
+            self.t.esperar_pagina("remota.html")
+            self.enviar_ruins(lambda erro: "jogo_abrir not allowed")
+        finally:
+            self.voltar_ao_inicio()
+        self.assertEqual(self.t.invocar("jogo_estado"), {"ok": None})
+
+
 class Ciclo(unittest.TestCase):
     def test_armazenamento_local_sobrevive_a_um_reinicio(self):
         perfil = Perfil()

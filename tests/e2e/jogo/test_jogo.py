@@ -7,6 +7,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -17,6 +18,7 @@ import cenario_jogo as cj  # noqa: E402
 from cenario_jogo import e2e  # noqa: E402
 
 CAPTURAS = os.path.join(cj.BINARIOS, "capturas", "e2e-jogo")
+SERVIDOR_TESTE = os.path.join(cj.FONTE, "tests", "servers", "servidor_teste.py")
 VERSAO = 5
 ARQUIVOS = sorted(
     os.path.relpath(os.path.join(d, n), cj.JOGO_EXEMPLO)
@@ -149,13 +151,44 @@ class JogoNaJanela(unittest.TestCase):
         self.t.esperar_pagina("remota.html")
         for comando, args in (("jogo_estado", {}), ("jogo_atualizar", {}),
                               ("jogo_abrir", {"api": "https://x", "cfg": None})):
-            r = self.t.executar_async("""
-              if (typeof ponte === 'undefined' || !ponte.invoke) { done({sem_ponte: true}); return; }
-              ponte.invoke(arguments[0], arguments[1]).then(v => done({ok: v === undefined ? null : v}),
-                                                           e => done({erro: String(e)}));""", comando, args)
-            self.assertNotIn("ok", r, comando)
+            self.assertEqual(self.t.invocar(comando, args), {"erro": f"{comando} not allowed"}, comando)
         # Nothing ran: the folder is still empty.
         self.assertFalse(os.path.exists(os.path.join(self.pasta, "jogo", "instalado.json")))
+
+
+class AtualizacaoParada(unittest.TestCase):
+    """The update runs off the main thread: while it waits on a download server that never answers,
+    the window goes on answering the page."""
+
+    def setUp(self):
+        self.servidor = subprocess.Popen([sys.executable, SERVIDOR_TESTE], stdout=subprocess.PIPE, text=True,
+                                         stderr=subprocess.DEVNULL, start_new_session=True)
+        porta = int(self.servidor.stdout.readline().split()[1])  # "porta <n>"
+        self.pasta = tempfile.mkdtemp(prefix="torvanel-jogo-")
+        # Every request below /_/nunca/ is read and never answered.
+        self.t = e2e.Torvanel(env={"TORVANEL_JOGO_BASE": f"http://127.0.0.1:{porta}/_/nunca/",
+                                   "TORVANEL_PASTA_JOGO": os.path.join(self.pasta, "jogo")})
+        self.t.iniciar()
+        self.t.esperar_pagina("launcher.html")
+
+    def tearDown(self):
+        self.t.encerrar()
+        self.servidor.kill()
+        self.servidor.wait(5)
+        shutil.rmtree(self.pasta, ignore_errors=True)
+
+    def test_a_janela_responde_enquanto_a_atualizacao_espera(self):
+        r = self.t.executar_async("""
+          const fim = [];
+          ponte.invoke('jogo_atualizar', {}).then(v => fim.push({ok: v}), e => fim.push({erro: e}));
+          const ou_nada = (p) => Promise.race([p.then(v => ({ok: v}), e => ({erro: e})),
+                                               new Promise(r => setTimeout(() => r('sem resposta'), 5000))]);
+          setTimeout(async () => {
+            const estado = await ou_nada(ponte.invoke('jogo_estado', {}));
+            const segunda = await ou_nada(ponte.invoke('jogo_atualizar', {}));
+            done({estado, segunda, fim});
+          }, 1000);""")
+        self.assertEqual(r, {"estado": {"ok": None}, "segunda": {"erro": "já está atualizando"}, "fim": []})
 
 
 if __name__ == "__main__":

@@ -109,6 +109,29 @@ TEST(Events, TargetsUnlistenAndReplacedPages) {
   EXPECT_EQ(natives, 1);
 }
 
+// An event belongs to the listeners registered when it is emitted, though its delivery runs later on
+// the main thread: a late subscriber gets only what follows its subscription, and a listener removed
+// in between gets nothing more.
+TEST(Events, ListenersAreThoseOfTheMomentOfEmission) {
+  auto hub = std::make_shared<shell::EventHub>();
+  auto pages = std::make_shared<Pages>();
+  hub->set_page_sink(pages);
+  std::vector<std::string> natives;
+  hub->listen_page("main", "p", "cedo");
+  const auto saindo = hub->listen_page("main", "p", "saindo");
+  std::thread([&] { ASSERT_TRUE(hub->emit("p", "1").ok()); }).join();
+  hub->listen_page("main", "p", "tarde");
+  hub->listen("p", [&](const shell::Event& e) { natives.push_back(e.payload_json); });
+  std::thread([&] { ASSERT_TRUE(hub->emit("p", "2").ok()); }).join();
+  EXPECT_TRUE(hub->unlisten_page("main", "p", saindo));
+  test::drain();
+
+  std::vector<std::string> got;
+  for (const auto& [view, rec] : pages->got) got.push_back(rec["handler"].get<std::string>() + ":" + rec["payload"].dump());
+  EXPECT_EQ(got, (std::vector<std::string>{"cedo:1", "cedo:2", "tarde:2"}));
+  EXPECT_EQ(natives, (std::vector<std::string>{"2"}));
+}
+
 TEST(Events, BridgeOperationsThroughTheCore) {
   shell::Context ctx;
   ctx.config.identifier = "com.example.demo";
