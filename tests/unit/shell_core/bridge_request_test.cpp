@@ -117,7 +117,7 @@ TEST(BridgeRequest, WithoutNonceAndCallIdNothingIsAnswered) {
 // refusal, one that may hears the argument error, and no handler runs.
 TEST(BridgeRequest, RouterAnswersUnreadableCallsAfterTheGrant) {
   shell::Grant grant;
-  (void)grant.add("window:allow-center", {{"main"}, {}, shell::PageKind::local});
+  (void)grant.add("window:allow-center", {{"main"}, shell::PageKind::local});
   shell::Router router(std::move(grant), {"app://localhost/"});
   int ran = 0;
   router.add_operation("window", {"center", "window:allow-center", [&](shell::Invocation& inv) {
