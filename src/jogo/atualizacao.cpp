@@ -38,19 +38,21 @@ void remover_sem_falha(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-Resultado<std::string> baixar_inteiro_bytes(ClienteDownload& cliente, const std::string& endereco) {
+Resultado<std::string> baixar_inteiro_bytes(ClienteDownload& cliente, const std::string& endereco,
+                                            std::size_t limite, std::string_view excedido) {
   auto r = cliente.buscar(endereco);
   if (!r) return error(r.take_error());
-  return r->ler_bytes();
+  return r->ler_bytes(limite, excedido);
 }
 
-Resultado<std::string> baixar_inteiro_texto(ClienteDownload& cliente, const std::string& endereco) {
+Resultado<std::string> baixar_inteiro_texto(ClienteDownload& cliente, const std::string& endereco,
+                                            std::size_t limite, std::string_view excedido) {
   auto r = cliente.buscar(endereco);
   if (!r) return error(r.take_error());
-  return r->ler_texto();
+  return r->ler_texto(limite, excedido);
 }
 
-// Steps 5 to 15 of a run.
+// A run inside the busy flag: folder, server list, version guard, entries, commit, clean-up.
 Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
   auto pasta = pasta_jogo(app);
   if (!pasta) return error(pasta.take_error());
@@ -65,9 +67,11 @@ Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
   auto cliente = ClienteDownload::criar(base);
   if (!cliente) return error(cliente.take_error());
 
-  auto bytes_lista = baixar_inteiro_bytes(*cliente, base + "manifest.json");
+  auto bytes_lista = baixar_inteiro_bytes(*cliente, base + "manifest.json", tamanho_maximo_manifest,
+                                          erro_manifest_grande);
   if (!bytes_lista) return error(bytes_lista.take_error());
-  auto assinatura = baixar_inteiro_texto(*cliente, base + "manifest.sig");
+  auto assinatura = baixar_inteiro_texto(*cliente, base + "manifest.sig", tamanho_maximo_assinatura,
+                                         erro_assinatura_grande);
   if (!assinatura) return error(assinatura.take_error());
   auto lista = verificar_lista(*bytes_lista, *assinatura);
   if (!lista) return error(lista.take_error());

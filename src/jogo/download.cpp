@@ -276,18 +276,19 @@ Resultado<std::optional<std::string_view>> RespostaDownload::proximo_pedaco() {
   return std::optional<std::string_view>();
 }
 
-Resultado<std::string> RespostaDownload::ler_bytes() {
+Resultado<std::string> RespostaDownload::ler_bytes(std::size_t limite, std::string_view excedido) {
   std::string tudo;
   for (;;) {
     auto p = proximo_pedaco();
     if (!p) return error(p.take_error());
     if (!p.value()) return tudo;
+    if (p.value()->size() > limite - tudo.size()) return error(std::string(excedido));
     tudo.append(*p.value());
   }
 }
 
-Resultado<std::string> RespostaDownload::ler_texto() {
-  auto b = ler_bytes();
+Resultado<std::string> RespostaDownload::ler_texto(std::size_t limite, std::string_view excedido) {
+  auto b = ler_bytes(limite, excedido);
   if (!b) return error(b.take_error());
   if (shell::utf8_valid(*b)) return b;
   return shell::utf8_lossy(*b);
