@@ -234,11 +234,28 @@ std::unique_ptr<Transferencia> iniciar(const std::shared_ptr<Conexoes>& con, con
   return t;
 }
 
+// A local test base names the host 127.0.0.1 and a port, and nothing else before its path: no
+// user information (so "http://127.0.0.1:1@outro.host/" is another host), no other host.
+bool base_local(std::string_view v) {
+  constexpr std::string_view inicio = "http://127.0.0.1:";
+  if (!v.starts_with(inicio)) return false;
+  const std::string_view resto = v.substr(inicio.size());
+  const std::size_t fim_porta = resto.find_first_not_of("0123456789");
+  if (fim_porta == 0) return false;
+  // By the URL rules the authority ends at the first "/", "?", "#" or "\" (read as "/" in http).
+  constexpr std::string_view fim_autoridade = "/?#\\";
+  if (fim_porta != std::string_view::npos && fim_autoridade.find(resto[fim_porta]) == std::string_view::npos) {
+    return false;
+  }
+  const auto e = analisar_endereco(v);
+  return e && e->host == "127.0.0.1" && e->usuario_cod.empty() && e->senha_cod.empty();
+}
+
 }  // namespace
 
 std::string base_jogo() {
   if (auto v = shell::platform::env_var("TORVANEL_JOGO_BASE");
-      v && (v->starts_with("http://127.0.0.1:") || v->starts_with("https://"))) {
+      v && (v->starts_with("https://") || base_local(*v))) {
     if (v->back() != '/') v->push_back('/');
     return *v;
   }

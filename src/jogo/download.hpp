@@ -14,8 +14,9 @@
 
 namespace jogo {
 
-// The download base of this run: TORVANEL_JOGO_BASE when it begins with "http://127.0.0.1:" or
-// "https://" (a "/" appended when missing), else the built-in base. Never fails.
+// The download base of this run: TORVANEL_JOGO_BASE when it begins with "https://" or is a local
+// test base, "http://127.0.0.1:<port>" with nothing between the port and the path (a "/"
+// appended when missing); else the built-in base. Never fails.
 std::string base_jogo();
 
 // A response with a 2xx status whose body has not been read yet. Each read consumes it.
