@@ -45,6 +45,7 @@ class UpdaterReal : public ::testing::Test {
   static inline fs::path www_;
   static inline std::unique_ptr<teste::ServidoresAtualizacao> servidor_;
   static inline std::string raiz_pem_;
+  static inline std::unique_ptr<teste::ServidorTeste> sem_fim_;  // behind nginx at /sem-fim/
 
   static void SetUpTestSuite() {
     std::string modelo = (fs::temp_directory_path() / "torvanel-updater-XXXXXX").string();
@@ -53,8 +54,10 @@ class UpdaterReal : public ::testing::Test {
     fs::create_directories(www_);
     raiz_pem_ = teste::raiz_teste_pem();
 
+    sem_fim_ = std::make_unique<teste::ServidorTeste>();
     std::string extra =
-        "location /sem-tamanho/ { alias " + www_.string() +
+        "location /sem-fim/ { proxy_pass " + sem_fim_->base() + "_/sem-fim/p/; proxy_buffering off; }\n"
+        "    location /sem-tamanho/ { alias " + www_.string() +
         "/; sub_filter 'nunca-aparece' ''; sub_filter_types *; sub_filter_once off; }\n"
         "    location = /volta-http { return 302 http://127.0.0.1:$server_port/pacote-novo; }";
     servidor_ = std::make_unique<teste::ServidoresAtualizacao>(www_, extra);
@@ -107,12 +110,14 @@ class UpdaterReal : public ::testing::Test {
 
   static void TearDownTestSuite() {
     servidor_.reset();
+    sem_fim_.reset();
     std::error_code ec;
     fs::remove_all(base_, ec);
   }
 
-  static u::Updater updater(const std::string& endpoint) {
+  static u::Updater updater(const std::string& endpoint, std::uint64_t max_pacote = u::kMaxPackageBytes) {
     u::UpdaterSettings cfg;
+    cfg.max_package_bytes = max_pacote;
     cfg.endpoint = endpoint;
     cfg.pubkey = teste::pubkey_dev();
     cfg.current_version = "0.140.1";
@@ -259,6 +264,26 @@ TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
   int st = 0;
   waitpid(filho, &st, 0);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
+  EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+}
+
+TEST_F(UpdaterReal, PacoteSemFimParaNoLimiteSemDeixarArquivo) {
+  // The package address answers with a body that never ends.
+  std::string m = teste::ler_arquivo_texto(www_ / "latest.json");
+  const std::string url = servidor_->https("pacote-novo");
+  m.replace(m.find(url), url.size(), servidor_->https("sem-fim/p"));
+  gravar(www_ / "sem-fim.json", m);
+  Instalacao inst("sem-fim");
+  auto up = updater(servidor_->https("sem-fim.json")).check();
+  ASSERT_TRUE(up && *up);
+  std::uint64_t recebido = 0;
+  u::DownloadEvents ev;
+  ev.chunk = [&](std::size_t n) { recebido += n; };
+  auto r = updater(servidor_->https("sem-fim.json"), 3u << 20).download_and_install(**up, ev, inst.exe);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the update server's answer is larger than 3145728 bytes");
+  EXPECT_LE(recebido, 3u << 20);
   EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
   EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
 }

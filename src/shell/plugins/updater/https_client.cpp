@@ -31,7 +31,8 @@ struct Transfer {
   bool write_failed = false;
   int write_errno = 0;
   bool started = false;
-  std::size_t max_bytes = 0;
+  std::uint64_t max_bytes = 0;
+  std::uint64_t received = 0;
   std::string* text = nullptr;
   std::FILE* file = nullptr;
   const DownloadEvents* events = nullptr;
@@ -77,11 +78,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     return CURL_WRITEFUNC_ERROR;
   }
   start(*t);
+  if (len > t->max_bytes - t->received) {
+    t->too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  t->received += len;
   if (t->text) {
-    if (t->text->size() + len > t->max_bytes) {
-      t->too_large = true;
-      return CURL_WRITEFUNC_ERROR;
-    }
     t->text->append(data, len);
   } else if (t->file) {
     if (len > 0 && std::fwrite(data, 1, len, t->file) != len) {
@@ -167,10 +169,11 @@ Result<std::string> fetch_text(const HttpsOptions& options, std::string_view url
 }
 
 Result<void> fetch_to_file(const HttpsOptions& options, std::string_view url, std::FILE* out,
-                           const DownloadEvents& events) {
+                           const DownloadEvents& events, std::uint64_t max_bytes) {
   Transfer t;
   t.file = out;
   t.events = &events;
+  t.max_bytes = max_bytes;
   auto r = run(options, url, t);
   if (!r) return r;
   if (std::fflush(out) != 0) return error(os_error(errno));
