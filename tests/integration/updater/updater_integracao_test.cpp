@@ -11,6 +11,7 @@
 
 #include "apoio/updater_teste.hpp"
 #include "integration/updater/servidores.hpp"
+#include "shell/core/curl.hpp"
 #include "shell/plugins/updater/self_update.hpp"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,20 @@ std::string json_texto(const std::string& s) {
 
 
 
+
+// A plain GET straight to `url` (no proxy): the body.
+std::string corpo_direto(const std::string& url) {
+  std::string corpo;
+  auto h = shell::curl::new_easy();
+  shell::curl::Options o(h.get());
+  o.set(CURLOPT_URL, url.c_str()).set(CURLOPT_PROXY, "").set(CURLOPT_WRITEDATA, &corpo);
+  o.set(CURLOPT_WRITEFUNCTION, +[](char* d, std::size_t, std::size_t n, void* s) {
+    static_cast<std::string*>(s)->append(d, n);
+    return n;
+  });
+  EXPECT_TRUE(o.ok() && curl_easy_perform(h.get()) == CURLE_OK) << url;
+  return corpo;
+}
 
 }  // namespace
 
@@ -286,4 +301,18 @@ TEST_F(UpdaterReal, PacoteSemFimParaNoLimiteSemDeixarArquivo) {
   EXPECT_LE(recebido, 3u << 20);
   EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
   EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+}
+
+TEST_F(UpdaterReal, PeloProxyDaRegraDoPrograma) {
+  // The platform's proxy settings, read as for the game downloads: an empty https_proxy counts
+  // as unset, so HTTPS_PROXY holds.
+  teste::ServidorTeste proxy;
+  const int antes = std::stoi(corpo_direto(proxy.base() + "_/tuneis"));
+  setenv("https_proxy", "", 1);
+  setenv("HTTPS_PROXY", proxy.base().c_str(), 1);
+  auto r = updater(servidor_->https("latest.json")).check();
+  unsetenv("https_proxy");
+  unsetenv("HTTPS_PROXY");
+  ASSERT_TRUE(r && *r) << (r ? "" : r.error());
+  EXPECT_EQ(std::stoi(corpo_direto(proxy.base() + "_/tuneis")), antes + 1);
 }
