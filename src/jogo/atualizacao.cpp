@@ -38,16 +38,18 @@ void remover_sem_falha(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-Resultado<std::string> baixar_inteiro_bytes(ClienteDownload& cliente, const std::string& endereco) {
+Resultado<std::string> baixar_inteiro_bytes(ClienteDownload& cliente, const std::string& endereco,
+                                            std::size_t limite, std::string_view excedido) {
   auto r = cliente.buscar(endereco);
   if (!r) return error(r.take_error());
-  return r->ler_bytes();
+  return r->ler_bytes(limite, excedido);
 }
 
-Resultado<std::string> baixar_inteiro_texto(ClienteDownload& cliente, const std::string& endereco) {
+Resultado<std::string> baixar_inteiro_texto(ClienteDownload& cliente, const std::string& endereco,
+                                            std::size_t limite, std::string_view excedido) {
   auto r = cliente.buscar(endereco);
   if (!r) return error(r.take_error());
-  return r->ler_texto();
+  return r->ler_texto(limite, excedido);
 }
 
 // A run once the busy flag is held: the folder and a half-done commit finished, the server's
@@ -67,9 +69,11 @@ Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
   auto cliente = ClienteDownload::criar(base);
   if (!cliente) return error(cliente.take_error());
 
-  auto bytes_lista = baixar_inteiro_bytes(*cliente, base + "manifest.json");
+  auto bytes_lista = baixar_inteiro_bytes(*cliente, base + "manifest.json", tamanho_maximo_manifest,
+                                          erro_manifest_grande);
   if (!bytes_lista) return error(bytes_lista.take_error());
-  auto assinatura = baixar_inteiro_texto(*cliente, base + "manifest.sig");
+  auto assinatura = baixar_inteiro_texto(*cliente, base + "manifest.sig", tamanho_maximo_assinatura,
+                                         erro_assinatura_grande);
   if (!assinatura) return error(assinatura.take_error());
   auto lista = verificar_lista(*bytes_lista, *assinatura);
   if (!lista) return error(lista.take_error());

@@ -28,6 +28,16 @@ namespace jogo {
 // server list's `versao`.
 Resultado<std::uint32_t> jogo_atualizar(shell::AppHandle& app, Estado& estado);
 
+// Caps on the two bodies that a run holds whole, generous beside what a real server sends: a
+// 20,000-entry list is about 2.4 MB and a signature is 88 characters plus white space. A server
+// that sends more ends the run with the text beside the cap, before anything is written.
+inline constexpr std::size_t tamanho_maximo_manifest = 32u * 1024 * 1024;
+inline constexpr char erro_manifest_grande[] =
+    "a lista de arquivos do servidor passa de 32 MiB; nada foi mudado";
+inline constexpr std::size_t tamanho_maximo_assinatura = 4u * 1024;
+inline constexpr char erro_assinatura_grande[] =
+    "a assinatura da lista no servidor passa de 4 KiB; nada foi mudado";
+
 // What one run owns while it walks the entries.
 struct CorridaAtualizacao {
   shell::AppHandle& app;

@@ -1,4 +1,5 @@
-// The download client on libcurl's multi interface. One multi handle per client holds the
+// The download client on libcurl's multi interface, through the shell's libcurl layer (which
+// gives the roots and the proxy rule). One multi handle per client holds the
 // connection cache, so the requests of a run reuse their connections; each request is one easy
 // handle. Redirects are followed here, not by libcurl, so that every refusal has its own text.
 // A body is pulled: each read drives the transfer until libcurl has handed over some data, then
@@ -6,17 +7,13 @@
 // waits unread, so nothing is held beyond that.
 #include "jogo/download.hpp"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <utility>
 
 #include "jogo/endereco.hpp"
-#include "shell/core/trust_roots.hpp"
 #include "jogo/razoes_http.hpp"
-#include "shell/core/fatal.hpp"
+#include "shell/core/curl.hpp"
 #include "shell/core/platform.hpp"
 #include "shell/core/utf8.hpp"
 
@@ -39,13 +36,6 @@ std::string com_endereco(const char* tipo, const std::string& texto) {
   return std::string(tipo) + " for url (" + texto + ")";
 }
 
-void iniciar_curl() {
-  static std::once_flag uma_vez;
-  std::call_once(uma_vez, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) shell::fatal("erro ao iniciar a libcurl");
-  });
-}
-
 bool redirecionamento(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -53,23 +43,18 @@ bool redirecionamento(long status) {
 // What the client's requests share: the multi handle (connection and name caches), the trust
 // anchors and the settings. Lives as long as the client or any response of it.
 struct Conexoes {
-  CURLM* multi = nullptr;
+  shell::curl::Multi multi;
   bool so_https = false;
   std::chrono::milliseconds limite_parado{};
   std::string raizes;
   shell::platform::ProxySettings proxy;
-  curl_slist* cabecalhos = nullptr;
-
-  ~Conexoes() {
-    curl_slist_free_all(cabecalhos);
-    if (multi != nullptr) curl_multi_cleanup(multi);
-  }
+  shell::curl::List cabecalhos;
 };
 
 // One request of one address (a redirect is a new one).
 struct Transferencia {
   std::shared_ptr<Conexoes> con;
-  CURL* easy = nullptr;
+  shell::curl::Easy easy;
   bool no_multi = false;
 
   long status = 0;
@@ -87,8 +72,7 @@ struct Transferencia {
   std::chrono::steady_clock::time_point ultimo_movimento;
 
   ~Transferencia() {
-    if (no_multi) curl_multi_remove_handle(con->multi, easy);
-    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (no_multi) curl_multi_remove_handle(con->multi.get(), easy.get());
   }
 
   static size_t cabecalho(char* dados, size_t, size_t n, void* eu) {
@@ -99,7 +83,7 @@ struct Transferencia {
       t.location.reset();
     } else if (linha == "\r\n" || linha == "\n") {
       long codigo = 0;
-      curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &codigo);
+      curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &codigo);
       if (codigo >= 200 || codigo == 101) {
         t.status = codigo;
         t.cabecalho_pronto = true;
@@ -141,7 +125,7 @@ struct Transferencia {
   // Drives every transfer of the client until `pronto` holds or this one has ended. Only the
   // time spent here counts towards the stall bound.
   void avancar(const std::function<bool()>& pronto) {
-    CURLM* m = con->multi;
+    CURLM* m = con->multi.get();
     ultimo_movimento = std::chrono::steady_clock::now();
     while (!pronto() && !terminou) {
       int ativos = 0;
@@ -168,77 +152,79 @@ struct Transferencia {
   void retomar() {
     if (pausada) {
       pausada = false;
-      curl_easy_pause(easy, CURLPAUSE_CONT);
+      curl_easy_pause(easy.get(), CURLPAUSE_CONT);
     }
   }
 };
 
-// Proxy for an address of scheme `esquema`, "" for none.
-const std::string& proxy_para(const shell::platform::ProxySettings& p, const std::string& esquema) {
-  const std::string& proprio = esquema == "https" ? p.https : p.http;
-  return proprio.empty() ? p.all : proprio;
-}
-
+// One request set up and added to the client's multi handle; null when libcurl refuses it.
 std::unique_ptr<Transferencia> iniciar(const std::shared_ptr<Conexoes>& con, const Endereco& e) {
   auto t = std::make_unique<Transferencia>();
   t->con = con;
-  t->easy = curl_easy_init();
-  if (t->easy == nullptr) return nullptr;
-  CURL* h = t->easy;
-  curl_easy_setopt(h, CURLOPT_URL, e.pedido.c_str());
-  curl_easy_setopt(h, CURLOPT_PRIVATE, t.get());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "TORVANEL-launcher");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, con->cabecalhos);
-  curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kTamanhoBuffer);
+  t->easy = shell::curl::new_easy();
+  if (!t->easy) return nullptr;
+  shell::curl::Options o(t->easy.get());
+  o.set(CURLOPT_URL, e.pedido.c_str())
+      .set(CURLOPT_PRIVATE, t.get())
+      .set(CURLOPT_NOSIGNAL, 1L)
+      .set(CURLOPT_PROTOCOLS_STR, "http,https")
+      .set(CURLOPT_FOLLOWLOCATION, 0L)
+      .set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
+      .set(CURLOPT_USERAGENT, "TORVANEL-launcher")
+      .set(CURLOPT_HTTPHEADER, con->cabecalhos.get())
+      .set(CURLOPT_HTTP_CONTENT_DECODING, 0L)
+      .set(CURLOPT_BUFFERSIZE, kTamanhoBuffer);
 
-  // libcurl copies a CA blob into every transfer it sets up, so the roots are given only where TLS
-  // can take place: an https address (every hop of a redirect is its own request) and a proxy.
-  curl_blob raizes{con->raizes.data(), con->raizes.size(), CURL_BLOB_NOCOPY};
-  curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-  if (e.esquema == "https") curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &raizes);
-  curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, nullptr);
-  curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, nullptr);
-  if (!proxy_para(con->proxy, e.esquema).empty()) curl_easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &raizes);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-
-  // The proxy is ours to choose: set even when empty, so that libcurl reads no variable itself.
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy_para(con->proxy, e.esquema).c_str());
-  curl_easy_setopt(h, CURLOPT_NOPROXY, con->proxy.no_proxy.c_str());
-  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  // The roots only where TLS can take place: an https address (every hop of a redirect is its
+  // own request) and a proxy.
+  const bool com_proxy = !shell::curl::proxy_for(con->proxy, e.esquema).empty();
+  shell::curl::set_trust(o, con->raizes, e.esquema == "https", com_proxy);
+  shell::curl::set_proxy(o, con->proxy, e.esquema);
 
   // A connection, response head or body that moves no byte for the stall bound ends the request.
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(con->limite_parado.count()));
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transferencia::progresso);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, t.get());
+  o.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(con->limite_parado.count()))
+      .set(CURLOPT_NOPROGRESS, 0L)
+      .set(CURLOPT_XFERINFOFUNCTION, &Transferencia::progresso)
+      .set(CURLOPT_XFERINFODATA, t.get());
 
   if (!e.usuario.empty() || !e.senha.empty()) {
-    curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    curl_easy_setopt(h, CURLOPT_USERNAME, e.usuario.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, e.senha.c_str());
+    o.set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC))
+        .set(CURLOPT_USERNAME, e.usuario.c_str())
+        .set(CURLOPT_PASSWORD, e.senha.c_str());
   }
 
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transferencia::cabecalho);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, t.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transferencia::corpo);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, t.get());
-  if (curl_multi_add_handle(con->multi, h) != CURLM_OK) return nullptr;
+  o.set(CURLOPT_HEADERFUNCTION, &Transferencia::cabecalho)
+      .set(CURLOPT_HEADERDATA, t.get())
+      .set(CURLOPT_WRITEFUNCTION, &Transferencia::corpo)
+      .set(CURLOPT_WRITEDATA, t.get());
+  if (!o.ok()) return nullptr;
+  if (curl_multi_add_handle(con->multi.get(), t->easy.get()) != CURLM_OK) return nullptr;
   t->no_multi = true;
   return t;
+}
+
+// A local test base names the host 127.0.0.1 and a port, and nothing else before its path: no
+// user information (so "http://127.0.0.1:1@outro.host/" is another host), no other host.
+bool base_local(std::string_view v) {
+  constexpr std::string_view inicio = "http://127.0.0.1:";
+  if (!v.starts_with(inicio)) return false;
+  const std::string_view resto = v.substr(inicio.size());
+  const std::size_t fim_porta = resto.find_first_not_of("0123456789");
+  if (fim_porta == 0) return false;
+  // By the URL rules the authority ends at the first "/", "?", "#" or "\" (read as "/" in http).
+  constexpr std::string_view fim_autoridade = "/?#\\";
+  if (fim_porta != std::string_view::npos && fim_autoridade.find(resto[fim_porta]) == std::string_view::npos) {
+    return false;
+  }
+  const auto e = analisar_endereco(v);
+  return e && e->host == "127.0.0.1" && e->usuario_cod.empty() && e->senha_cod.empty();
 }
 
 }  // namespace
 
 std::string base_jogo() {
   if (auto v = shell::platform::env_var("TORVANEL_JOGO_BASE");
-      v && (v->starts_with("http://127.0.0.1:") || v->starts_with("https://"))) {
+      v && (v->starts_with("https://") || base_local(*v))) {
     if (v->back() != '/') v->push_back('/');
     return *v;
   }
@@ -276,18 +262,19 @@ Resultado<std::optional<std::string_view>> RespostaDownload::proximo_pedaco() {
   return std::optional<std::string_view>();
 }
 
-Resultado<std::string> RespostaDownload::ler_bytes() {
+Resultado<std::string> RespostaDownload::ler_bytes(std::size_t limite, std::string_view excedido) {
   std::string tudo;
   for (;;) {
     auto p = proximo_pedaco();
     if (!p) return error(p.take_error());
     if (!p.value()) return tudo;
+    if (p.value()->size() > limite - tudo.size()) return error(std::string(excedido));
     tudo.append(*p.value());
   }
 }
 
-Resultado<std::string> RespostaDownload::ler_texto() {
-  auto b = ler_bytes();
+Resultado<std::string> RespostaDownload::ler_texto(std::size_t limite, std::string_view excedido) {
+  auto b = ler_bytes(limite, excedido);
   if (!b) return error(b.take_error());
   if (shell::utf8_valid(*b)) return b;
   return shell::utf8_lossy(*b);
@@ -309,15 +296,13 @@ Resultado<ClienteDownload> ClienteDownload::criar(std::string_view base) {
 }
 
 Resultado<ClienteDownload> ClienteDownload::criar(std::string_view base, const AjustesDownload& ajustes) {
-  iniciar_curl();
   auto con = std::make_shared<Conexoes>();
-  con->multi = curl_multi_init();
-  con->cabecalhos = curl_slist_append(nullptr, "Accept: */*");
-  if (con->multi == nullptr || con->cabecalhos == nullptr) return error(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  con->multi = shell::curl::new_multi();
+  con->cabecalhos.reset(curl_slist_append(nullptr, "Accept: */*"));
+  if (!con->multi || !con->cabecalhos) return error(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   con->so_https = base.substr(0, 8) == "https://";
   con->limite_parado = ajustes.limite_parado;
-  con->raizes = std::string(shell::trust_roots());
-  if (!ajustes.raizes_extra.empty()) con->raizes += "\n" + ajustes.raizes_extra;
+  con->raizes = shell::curl::trusted_roots(ajustes.raizes_extra);
   con->proxy = shell::platform::system_proxy();
   auto impl = std::make_unique<Impl>();
   impl->con = std::move(con);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +14,9 @@
 
 namespace jogo {
 
-// The download base of this run: TORVANEL_JOGO_BASE when it begins with "http://127.0.0.1:" or
-// "https://" (a "/" appended when missing), else the built-in base. Never fails.
+// The download base of this run: TORVANEL_JOGO_BASE when it begins with "https://" or is a local
+// test base, "http://127.0.0.1:<port>" with nothing between the port and the path (a "/"
+// appended when missing); else the built-in base. Never fails.
 std::string base_jogo();
 
 // A response with a 2xx status whose body has not been read yet. Each read consumes it.
@@ -25,10 +27,11 @@ class RespostaDownload {
   ~RespostaDownload();
 
   int status() const;
-  // The whole body, byte for byte.
-  Resultado<std::string> ler_bytes();
-  // The whole body as UTF-8, every invalid sequence replaced by U+FFFD.
-  Resultado<std::string> ler_texto();
+  // The whole body, byte for byte; `excedido` as soon as more than `limite` bytes have come (the
+  // rest is not read, so an endless body costs at most `limite` bytes of memory).
+  Resultado<std::string> ler_bytes(std::size_t limite, std::string_view excedido);
+  // The same, as UTF-8 with every invalid sequence replaced by U+FFFD.
+  Resultado<std::string> ler_texto(std::size_t limite, std::string_view excedido);
   // The next piece of the body (valid until the next call), or nothing at the end of the body.
   Resultado<std::optional<std::string_view>> proximo_pedaco();
 

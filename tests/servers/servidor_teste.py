@@ -16,6 +16,8 @@ Any path outside "/_/" is a file below --raiz (404 when missing). The cues, all 
   /_/bytes/<n>                200 with n bytes (byte i is i % 251)
   /_/cortar/<k>/<path>        the file <path> below --raiz with its full Content-Length, but only
                               its first k bytes sent; then the connection is closed
+  /_/sem-fim/<nome>/<path>    the file <path> below --raiz, except when <path> is <nome>: then a
+                              200 whose body never ends (no length, sent until the client leaves)
   /_/cortado                  Content-Length 100, 10 bytes sent, connection closed
   /_/chunked                  chunked body "abc" + "defg" with a trailer
   /_/chunked-quebrado         chunked body whose framing breaks after the first chunk
@@ -160,6 +162,20 @@ class Manipulador(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(dados)))
             self.end_headers()
             return self.cru(dados[:k])
+        if nome == "sem-fim":
+            if "/".join(partes[2:]) != partes[1]:
+                return self.arquivo("/" + "/".join(partes[2:]))
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            bloco = b'{"caminho":"a","sha256":"0","tamanho":1},' * 1600
+            try:
+                while True:
+                    self.wfile.write(bloco)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if nome == "cortado":
             return self.cru(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")
         if nome == "chunked":

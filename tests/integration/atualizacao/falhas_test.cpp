@@ -130,6 +130,40 @@ TEST_F(Falhas, CorpoCortadoNoMeio) {
   EXPECT_EQ(progressos().back().feito, 100000u);
 }
 
+// Every file below `pasta` with its contents.
+std::map<std::string, std::string> arvore(const fs::path& pasta) {
+  std::map<std::string, std::string> m;
+  for (const auto& e : fs::recursive_directory_iterator(pasta)) {
+    m[fs::relative(e.path(), pasta).string()] = e.is_regular_file() ? ler(e.path()) : "<pasta>";
+  }
+  return m;
+}
+
+TEST_F(Falhas, ListaOuAssinaturaSemFimParaNoLimiteSemMudarNada) {
+  OpcoesServidor o;
+  o.raiz = servidor_.string();
+  ServidorTeste sem_fim(o);
+  const auto antes = arvore(pasta_);
+  const std::pair<const char*, const char*> casos[] = {
+      {"manifest.json", "a lista de arquivos do servidor passa de 32 MiB; nada foi mudado"},
+      {"manifest.sig", "a assinatura da lista no servidor passa de 4 KiB; nada foi mudado"},
+  };
+  for (const auto& [nome, texto] : casos) {
+    SCOPED_TRACE(nome);
+    ::setenv("TORVANEL_JOGO_BASE", (sem_fim.base() + "_/sem-fim/" + nome + "/").c_str(), 1);
+    auto r = atualizar();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), texto);
+    EXPECT_EQ(arvore(pasta_), antes);
+    espera_v1_instalada();
+  }
+  // The same server with nothing endless: the run goes through.
+  ::setenv("TORVANEL_JOGO_BASE", (sem_fim.base() + "_/sem-fim/-/").c_str(), 1);
+  auto r = atualizar();
+  ASSERT_TRUE(r.ok()) << r.error();
+  espera_instalado_igual_ao_servidor();
+}
+
 TEST_F(Falhas, PrimeiraRenomeacaoDaViradaFalha) {
   fs::remove(pasta_ / "instalado.sig");
   fs::create_directories(pasta_ / "instalado.sig" / "x");

@@ -17,6 +17,9 @@ using jogo::AjustesDownload;
 using jogo::ClienteDownload;
 
 const std::string kSemConexao = "sem conexão com o servidor do jogo (";
+// Whole reads here are of bodies a few megabytes long at most.
+constexpr std::size_t kLimite = 16u << 20;
+constexpr char kExcedido[] = "corpo grande demais";
 
 AjustesDownload ajustes_teste() {
   AjustesDownload a;
@@ -35,7 +38,7 @@ ClienteDownload cliente(const std::string& base, const AjustesDownload& a = ajus
 std::string corpo_ou_erro(ClienteDownload& c, const std::string& endereco) {
   auto r = c.buscar(endereco);
   if (!r) return r.error();
-  auto b = r->ler_bytes();
+  auto b = r->ler_bytes(kLimite, kExcedido);
   return b ? *b : b.error();
 }
 
@@ -70,7 +73,7 @@ TEST_F(Download, AsTresLeiturasDoCorpo) {
   auto r = c.buscar(base() + "_/bytes/1000000");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->status(), 200);
-  auto b = r->ler_bytes();
+  auto b = r->ler_bytes(kLimite, kExcedido);
   ASSERT_TRUE(b) << b.error();
   EXPECT_EQ(*b, esperado);
 
@@ -95,7 +98,7 @@ TEST_F(Download, AsTresLeiturasDoCorpo) {
   // Invalid UTF-8 becomes U+FFFD; nothing else changes.
   auto r3 = c.buscar(base() + "_/utf8-invalido");
   ASSERT_TRUE(r3) << r3.error();
-  auto t = r3->ler_texto();
+  auto t = r3->ler_texto(kLimite, kExcedido);
   ASSERT_TRUE(t) << t.error();
   EXPECT_EQ(*t, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 
@@ -148,11 +151,11 @@ TEST_F(Download, StatusForaDe2xxUsaATabelaNuncaAFraseDoServidor) {
   auto vazio = c.buscar(base() + "_/vazio");
   ASSERT_TRUE(vazio) << vazio.error();
   EXPECT_EQ(vazio->status(), 204);
-  EXPECT_EQ(*vazio->ler_bytes(), "");
+  EXPECT_EQ(*vazio->ler_bytes(kLimite, kExcedido), "");
   auto parcial = c.buscar(base() + "_/parcial");
   ASSERT_TRUE(parcial) << parcial.error();
   EXPECT_EQ(parcial->status(), 206);
-  EXPECT_EQ(*parcial->ler_texto(), "parte");
+  EXPECT_EQ(*parcial->ler_texto(kLimite, kExcedido), "parte");
   EXPECT_EQ(corpo_ou_erro(c, base() + "_/status/299"), "x");
 }
 
@@ -244,11 +247,11 @@ TEST_F(Download, CorpoQueFalhaNoMeio) {
       ASSERT_TRUE(r) << rota << ": " << r.error();
       std::string erro;
       if (leitura == 0) {
-        auto b = r->ler_bytes();
+        auto b = r->ler_bytes(kLimite, kExcedido);
         ASSERT_FALSE(b) << rota;
         erro = b.error();
       } else if (leitura == 1) {
-        auto t = r->ler_texto();
+        auto t = r->ler_texto(kLimite, kExcedido);
         ASSERT_FALSE(t) << rota;
         erro = t.error();
       } else {

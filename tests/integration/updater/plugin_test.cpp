@@ -156,6 +156,8 @@ class PluginUpdater : public ::testing::Test {
     fs::create_directories(pasta);
     fs::copy_file("/proc/self/exe", pasta / "torvanel");
     fs::permissions(pasta / "torvanel", fs::perms(0755));
+    // What an earlier download that was stopped half-way left; the plugin clears it.
+    gravar(pasta / ".torvanel.0123456789abcdef.update", "parou no meio");
     std::string saida = (base_ / ("saida-" + modo + ".json")).string();
     std::string exe = (pasta / "torvanel").string();
     std::vector<std::string> args = {exe, "--gtest_filter=PluginUpdaterFilho.Filho"};

@@ -11,6 +11,7 @@
 
 #include "apoio/updater_teste.hpp"
 #include "integration/updater/servidores.hpp"
+#include "shell/core/curl.hpp"
 #include "shell/plugins/updater/self_update.hpp"
 
 namespace fs = std::filesystem;
@@ -37,6 +38,20 @@ std::string json_texto(const std::string& s) {
 
 
 
+// A plain GET straight to `url` (no proxy): the body.
+std::string corpo_direto(const std::string& url) {
+  std::string corpo;
+  auto h = shell::curl::new_easy();
+  shell::curl::Options o(h.get());
+  o.set(CURLOPT_URL, url.c_str()).set(CURLOPT_PROXY, "").set(CURLOPT_WRITEDATA, &corpo);
+  o.set(CURLOPT_WRITEFUNCTION, +[](char* d, std::size_t, std::size_t n, void* s) {
+    static_cast<std::string*>(s)->append(d, n);
+    return n;
+  });
+  EXPECT_TRUE(o.ok() && curl_easy_perform(h.get()) == CURLE_OK) << url;
+  return corpo;
+}
+
 }  // namespace
 
 class UpdaterReal : public ::testing::Test {
@@ -45,6 +60,7 @@ class UpdaterReal : public ::testing::Test {
   static inline fs::path www_;
   static inline std::unique_ptr<teste::ServidoresAtualizacao> servidor_;
   static inline std::string raiz_pem_;
+  static inline std::unique_ptr<teste::ServidorTeste> sem_fim_;  // behind nginx at /sem-fim/
 
   static void SetUpTestSuite() {
     std::string modelo = (fs::temp_directory_path() / "torvanel-updater-XXXXXX").string();
@@ -53,8 +69,10 @@ class UpdaterReal : public ::testing::Test {
     fs::create_directories(www_);
     raiz_pem_ = teste::raiz_teste_pem();
 
+    sem_fim_ = std::make_unique<teste::ServidorTeste>();
     std::string extra =
-        "location /sem-tamanho/ { alias " + www_.string() +
+        "location /sem-fim/ { proxy_pass " + sem_fim_->base() + "_/sem-fim/p/; proxy_buffering off; }\n"
+        "    location /sem-tamanho/ { alias " + www_.string() +
         "/; sub_filter 'nunca-aparece' ''; sub_filter_types *; sub_filter_once off; }\n"
         "    location = /volta-http { return 302 http://127.0.0.1:$server_port/pacote-novo; }";
     servidor_ = std::make_unique<teste::ServidoresAtualizacao>(www_, extra);
@@ -107,12 +125,14 @@ class UpdaterReal : public ::testing::Test {
 
   static void TearDownTestSuite() {
     servidor_.reset();
+    sem_fim_.reset();
     std::error_code ec;
     fs::remove_all(base_, ec);
   }
 
-  static u::Updater updater(const std::string& endpoint) {
+  static u::Updater updater(const std::string& endpoint, std::uint64_t max_pacote = u::kMaxPackageBytes) {
     u::UpdaterSettings cfg;
+    cfg.max_package_bytes = max_pacote;
     cfg.endpoint = endpoint;
     cfg.pubkey = teste::pubkey_dev();
     cfg.current_version = "0.140.1";
@@ -261,4 +281,38 @@ TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
   EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
   EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+}
+
+TEST_F(UpdaterReal, PacoteSemFimParaNoLimiteSemDeixarArquivo) {
+  // The package address answers with a body that never ends.
+  std::string m = teste::ler_arquivo_texto(www_ / "latest.json");
+  const std::string url = servidor_->https("pacote-novo");
+  m.replace(m.find(url), url.size(), servidor_->https("sem-fim/p"));
+  gravar(www_ / "sem-fim.json", m);
+  Instalacao inst("sem-fim");
+  auto up = updater(servidor_->https("sem-fim.json")).check();
+  ASSERT_TRUE(up && *up);
+  std::uint64_t recebido = 0;
+  u::DownloadEvents ev;
+  ev.chunk = [&](std::size_t n) { recebido += n; };
+  auto r = updater(servidor_->https("sem-fim.json"), 3u << 20).download_and_install(**up, ev, inst.exe);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the update server's answer is larger than 3145728 bytes");
+  EXPECT_LE(recebido, 3u << 20);
+  EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
+  EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+}
+
+TEST_F(UpdaterReal, PeloProxyDaRegraDoPrograma) {
+  // The platform's proxy settings, read as for the game downloads: an empty https_proxy counts
+  // as unset, so HTTPS_PROXY holds.
+  teste::ServidorTeste proxy;
+  const int antes = std::stoi(corpo_direto(proxy.base() + "_/tuneis"));
+  setenv("https_proxy", "", 1);
+  setenv("HTTPS_PROXY", proxy.base().c_str(), 1);
+  auto r = updater(servidor_->https("latest.json")).check();
+  unsetenv("https_proxy");
+  unsetenv("HTTPS_PROXY");
+  ASSERT_TRUE(r && *r) << (r ? "" : r.error());
+  EXPECT_EQ(std::stoi(corpo_direto(proxy.base() + "_/tuneis")), antes + 1);
 }

@@ -22,7 +22,7 @@ fs::path preparar(const fs::path& pasta, const std::string& conteudo) {
   auto s = u::create_staged_file(pasta, "torvanel");
   EXPECT_TRUE(s) << s.error();
   std::fwrite(conteudo.data(), 1, conteudo.size(), s->file.get());
-  return s->path;
+  return s->keep();
 }
 
 
@@ -110,4 +110,26 @@ TEST(Instalar, SoInstalaOQueAAssinaturaConfirma) {
   auto sem = sem_chave.install(update, preparar(pasta.caminho(), pacote), alvo);
   ASSERT_FALSE(sem);
   EXPECT_EQ(teste::nomes(pasta.caminho()), std::vector<std::string>{"torvanel"});
+}
+
+TEST(Instalar, RestosDeDownloadsAnterioresSaemOsEmUsoFicam) {
+  teste::PastaTemporaria pasta;
+  const auto exe = pasta.caminho() / "torvanel";
+  teste::gravar(exe, "programa");
+  const auto em_uso = preparar(pasta.caminho(), "aguarda instalar");
+  const auto resto = preparar(pasta.caminho(), "parou no meio");
+  // Not this program's staged files: another program's, other forms of the name, a folder.
+  const std::vector<std::string> ficam = {
+      ".outro.0123456789abcdef.update", ".torvanel.0123456789ABCDEF.update",
+      ".torvanel.0123456789abcde.update", ".torvanel.0123456789abcdef.update.x",
+      "torvanel.0123456789abcdef.update"};
+  for (const auto& n : ficam) teste::gravar(pasta.caminho() / n, "x");
+  fs::create_directory(pasta.caminho() / ".torvanel.fedcba9876543210.update");
+  const std::vector<fs::path> uso = {em_uso};
+  u::remove_stale_staged_files(exe, uso);
+  std::vector<std::string> esperado = ficam;
+  esperado.insert(esperado.end(), {"torvanel", em_uso.filename().string(), ".torvanel.fedcba9876543210.update"});
+  std::sort(esperado.begin(), esperado.end());
+  EXPECT_EQ(teste::nomes(pasta.caminho()), esperado);
+  EXPECT_FALSE(fs::exists(resto));
 }

@@ -1,26 +1,16 @@
+// The self-update's client on libcurl's easy interface, through the shell's libcurl layer (which
+// gives the proxy rule and the trust settings); libcurl follows the redirects itself, https only.
 #include "shell/plugins/updater/https_client.hpp"
-
-#include <curl/curl.h>
 
 #include <cctype>
 #include <cerrno>
-#include <memory>
-#include <mutex>
 
+#include "shell/core/curl.hpp"
+#include "shell/core/platform.hpp"
 #include "shell/plugins/updater/os_error.hpp"
 
 namespace shell::updater {
 namespace {
-
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // State shared by the header and body callbacks of one transfer.
 struct Transfer {
@@ -31,7 +21,8 @@ struct Transfer {
   bool write_failed = false;
   int write_errno = 0;
   bool started = false;
-  std::size_t max_bytes = 0;
+  std::uint64_t max_bytes = 0;
+  std::uint64_t received = 0;
   std::string* text = nullptr;
   std::FILE* file = nullptr;
   const DownloadEvents* events = nullptr;
@@ -77,11 +68,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     return CURL_WRITEFUNC_ERROR;
   }
   start(*t);
+  if (len > t->max_bytes - t->received) {
+    t->too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  t->received += len;
   if (t->text) {
-    if (t->text->size() + len > t->max_bytes) {
-      t->too_large = true;
-      return CURL_WRITEFUNC_ERROR;
-    }
     t->text->append(data, len);
   } else if (t->file) {
     if (len > 0 && std::fwrite(data, 1, len, t->file) != len) {
@@ -96,37 +88,33 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
 
 Result<void> run(const HttpsOptions& options, std::string_view url, Transfer& t) {
   if (!is_https_url(url)) return error("the update address is not https: " + std::string(url));
-  global_init();
-  CurlPtr curl(curl_easy_init());
+  curl::Easy curl = curl::new_easy();
   if (!curl) return error("no answer from the update server (the HTTP client could not start)");
   t.curl = curl.get();
   CURL* c = curl.get();
   std::string u(url);
-  curl_blob roots{};
-  roots.data = const_cast<char*>(options.trust_pem.data());
-  roots.len = options.trust_pem.size();
-  roots.flags = CURL_BLOB_COPY;
-  curl_easy_setopt(c, CURLOPT_URL, u.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  // Only the given roots: no system bundle, no system folder.
-  curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &roots);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  // A transfer that moves nothing for a minute has stalled.
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl::Options o(c);
+  o.set(CURLOPT_URL, u.c_str())
+      .set(CURLOPT_PROTOCOLS_STR, "https")
+      .set(CURLOPT_REDIR_PROTOCOLS_STR, "https")
+      .set(CURLOPT_FOLLOWLOCATION, 1L)
+      .set(CURLOPT_MAXREDIRS, 10L);
+  // Every hop is https, so the https proxy serves them all.
+  const platform::ProxySettings proxy = platform::system_proxy();
+  curl::set_trust(o, options.trust_pem, true, !curl::proxy_for(proxy, "https").empty());
+  curl::set_proxy(o, proxy, "https");
+  o.set(CURLOPT_USERAGENT, options.user_agent.c_str())
+      .set(CURLOPT_NOSIGNAL, 1L)
+      .set(CURLOPT_CONNECTTIMEOUT, 30L)
+      // A transfer that moves nothing for a minute has stalled.
+      .set(CURLOPT_LOW_SPEED_LIMIT, 1L)
+      .set(CURLOPT_LOW_SPEED_TIME, 60L)
+      .set(CURLOPT_HEADERFUNCTION, &on_header)
+      .set(CURLOPT_HEADERDATA, &t)
+      .set(CURLOPT_WRITEFUNCTION, &on_body)
+      .set(CURLOPT_WRITEDATA, &t);
+  if (!o.ok())
+    return error(std::string("no answer from the update server (") + curl_easy_strerror(o.result()) + ")");
   CURLcode rc = curl_easy_perform(c);
   long code = status_of(c);
   if (t.refused || (rc == CURLE_OK && (code < 200 || code > 299))) {
@@ -167,10 +155,11 @@ Result<std::string> fetch_text(const HttpsOptions& options, std::string_view url
 }
 
 Result<void> fetch_to_file(const HttpsOptions& options, std::string_view url, std::FILE* out,
-                           const DownloadEvents& events) {
+                           const DownloadEvents& events, std::uint64_t max_bytes) {
   Transfer t;
   t.file = out;
   t.events = &events;
+  t.max_bytes = max_bytes;
   auto r = run(options, url, t);
   if (!r) return r;
   if (std::fflush(out) != 0) return error(os_error(errno));

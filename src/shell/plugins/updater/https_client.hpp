@@ -34,9 +34,9 @@ bool is_https_url(std::string_view url);
 Result<std::string> fetch_text(const HttpsOptions& options, std::string_view url,
                                std::size_t max_bytes);
 
-// GET `url` streamed into `out` (flushed, not closed). Same errors as `fetch_text`, plus the
-// system's text when writing fails.
+// GET `url` streamed into `out` (flushed, not closed), at most `max_bytes` of it. Same errors as
+// `fetch_text`, plus the system's text when writing fails.
 Result<void> fetch_to_file(const HttpsOptions& options, std::string_view url, std::FILE* out,
-                           const DownloadEvents& events);
+                           const DownloadEvents& events, std::uint64_t max_bytes);
 
 }  // namespace shell::updater

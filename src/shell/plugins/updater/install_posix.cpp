@@ -2,16 +2,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/core/platform.hpp"
 #include "shell/plugins/updater/install.hpp"
 #include "shell/plugins/updater/os_error.hpp"
 
 namespace shell::updater {
+namespace {
+
+constexpr std::size_t kSuffixDigits = 16;  // 8 random bytes in hexadecimal
+constexpr std::string_view kStagedEnd = ".update";
+
+// "." + stem + "." + 16 lower-case hexadecimal digits + ".update"
+bool is_staged_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || !name.ends_with(kStagedEnd)) return false;
+  name.remove_prefix(prefix.size());
+  name.remove_suffix(kStagedEnd.size());
+  return name.size() == kSuffixDigits &&
+         std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : path(std::exchange(other.path, {})), file(std::move(other.file)), keep_(other.keep_) {}
+
+StagedFile::~StagedFile() {
+  file.reset();
+  if (!keep_ && !path.empty()) ::unlink(path.c_str());
+}
+
+std::filesystem::path StagedFile::keep() {
+  keep_ = true;
+  return path;
+}
 
 Result<std::filesystem::path> current_executable() {
   std::string buf(PATH_MAX, '\0');
@@ -35,17 +66,34 @@ Result<StagedFile> create_staged_file(const std::filesystem::path& folder, std::
     suffix += digits[b & 15];
   }
   StagedFile staged;
-  staged.path = folder / ("." + std::string(stem) + "." + suffix + ".update");
-  int fd = ::open(staged.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const auto path = folder / ("." + std::string(stem) + "." + suffix + std::string(kStagedEnd));
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return error(os_error(errno));
+  staged.path = path;  // from here on the file is removed on failure
   staged.file.reset(::fdopen(fd, "wb"));
   if (!staged.file) {
     int e = errno;
     ::close(fd);
-    ::unlink(staged.path.c_str());
     return error(os_error(e));
   }
   return staged;
+}
+
+void remove_stale_staged_files(const std::filesystem::path& executable,
+                               std::span<const std::filesystem::path> in_use) {
+  const std::string prefix = "." + executable.filename().string() + ".";
+  // The names are gathered first, so that removing does not disturb the listing.
+  std::vector<std::filesystem::path> stale;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(executable.parent_path(), ec);
+  for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (!is_staged_name(it->path().filename().string(), prefix)) continue;
+    if (std::find(in_use.begin(), in_use.end(), it->path()) != in_use.end()) continue;
+    std::error_code type_ec;
+    if (it->symlink_status(type_ec).type() != std::filesystem::file_type::regular) continue;
+    stale.push_back(it->path());
+  }
+  for (const auto& p : stale) ::unlink(p.c_str());
 }
 
 Result<void> install_executable(const std::filesystem::path& staged,

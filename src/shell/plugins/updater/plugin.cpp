@@ -4,13 +4,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "shell/core/args.hpp"
 #include "shell/core/channel.hpp"
 #include "shell/core/config.hpp"
+#include "shell/core/curl.hpp"
 #include "shell/core/platform.hpp"
 #include "shell/core/runtime.hpp"
-#include "shell/core/trust_roots.hpp"
 #include "shell/plugins/updater/install.hpp"
 #include "shell/plugins/updater/self_update.hpp"
 
@@ -52,6 +53,18 @@ class State {
     if (it->second.busy) return error("this update is already being downloaded or installed");
     it->second.busy = true;
     return it->second;
+  }
+  // The downloaded files that updates of this run still wait to install.
+  std::vector<std::filesystem::path> staged_files() {
+    std::lock_guard<std::mutex> l(m_);
+    std::vector<std::filesystem::path> v;
+    for (const auto& [rid, p] : pending_)
+      if (p.staged) v.push_back(*p.staged);
+    return v;
+  }
+  // Removes what earlier runs staged beside `executable` and left there.
+  void sweep(const std::filesystem::path& executable) {
+    remove_stale_staged_files(executable, staged_files());
   }
   void release(std::uint64_t rid, std::optional<std::filesystem::path> staged) {
     std::lock_guard<std::mutex> l(m_);
@@ -110,7 +123,7 @@ class UpdaterPlugin : public Plugin {
     if (auto t = platform::env_var("TORVANEL_TESTE_UPDATER_ENDPOINT"); t && !t->empty()) s.endpoint = *t;
 #endif
     s.current_version = init.package ? version_text(init.package->version) : "";
-    s.https.trust_pem = std::string(trust_roots());
+    s.https.trust_pem = curl::trusted_roots();
     state_ = std::make_shared<State>(std::move(s));
     return {};
   }
@@ -127,6 +140,7 @@ class UpdaterPlugin : public Plugin {
  private:
   static void check(const std::shared_ptr<State>& st, Invocation& inv) {
     spawn([st, responder = std::move(inv.responder)]() mutable {
+      if (auto exe = current_executable()) st->sweep(*exe);
       auto r = st->updater().check();
       if (!r) return responder.reject(r.take_error());
       if (!r->has_value()) return responder.resolve(nullptr);
@@ -168,6 +182,7 @@ class UpdaterPlugin : public Plugin {
       st->release(req.rid, p->staged);
       return Error{exe.take_error()};
     }
+    st->sweep(*exe);
     auto staged = st->updater().download(p->update, channel_events(*req.channel), *exe);
     if (!staged) {
       st->release(req.rid, p->staged);

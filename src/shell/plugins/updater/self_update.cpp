@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "shell/plugins/updater/install.hpp"
 #include "shell/plugins/updater/os_error.hpp"
@@ -42,15 +43,11 @@ Result<std::filesystem::path> Updater::download(const Update& update, const Down
     return error("the update address is not https: " + update.package.url);
   auto staged = create_staged_file(executable.parent_path(), executable.filename().string());
   if (!staged) return Error{staged.take_error()};
-  auto fetched = fetch_to_file(settings_.https, update.package.url, staged->file.get(), events);
-  int closed = std::fclose(staged->file.release());
-  int close_errno = errno;
-  if (!fetched || closed != 0) {
-    ::unlink(staged->path.c_str());
-    if (!fetched) return Error{fetched.take_error()};
-    return error(os_error(close_errno));
-  }
-  return staged->path;
+  auto fetched = fetch_to_file(settings_.https, update.package.url, staged->file.get(), events,
+                               settings_.max_package_bytes);
+  if (!fetched) return Error{fetched.take_error()};
+  if (std::fclose(staged->file.release()) != 0) return error(os_error(errno));
+  return staged->keep();
 }
 
 Result<void> Updater::install(const Update& update, const std::filesystem::path& staged,

@@ -2,6 +2,7 @@
 // beside the running executable, verify its minisign signature and put it in place.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ namespace shell::updater {
 
 // The largest manifest that is read.
 inline constexpr std::size_t kMaxManifestBytes = 1 << 20;
+// The largest package that is downloaded (the launcher itself is a few tens of megabytes).
+inline constexpr std::uint64_t kMaxPackageBytes = 256ull << 20;
 
 struct Update {
   std::string version;  // the new version's text
@@ -31,6 +34,7 @@ struct UpdaterSettings {
   std::string current_version;  // the program's own version
   HttpsOptions https;
   std::string platform{platform_key()};
+  std::uint64_t max_package_bytes = kMaxPackageBytes;
 };
 
 class Updater {
@@ -41,8 +45,8 @@ class Updater {
   // Nothing when the manifest's version is not greater than the program's, else the update.
   Result<std::optional<Update>> check() const;
 
-  // Streams the package into a new file beside `executable` and gives its path; a failed
-  // download leaves no file behind.
+  // Streams the package, at most `max_package_bytes` of it, into a new file beside `executable`
+  // and gives its path; a failed download leaves no file behind.
   Result<std::filesystem::path> download(const Update& update, const DownloadEvents& events,
                                          const std::filesystem::path& executable) const;
 

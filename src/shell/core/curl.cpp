@@ -1,0 +1,62 @@
+#include "shell/core/curl.hpp"
+
+#include <mutex>
+
+#include "shell/core/fatal.hpp"
+#include "shell/core/trust_roots.hpp"
+
+namespace shell::curl {
+namespace {
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) fatal("erro ao iniciar a libcurl");
+  });
+}
+
+}  // namespace
+
+Easy new_easy() {
+  global_init();
+  return Easy(curl_easy_init());
+}
+
+Multi new_multi() {
+  global_init();
+  return Multi(curl_multi_init());
+}
+
+std::string trusted_roots(std::string_view extra) {
+  std::string pem(trust_roots());
+  if (!extra.empty()) {
+    pem += "\n";
+    pem += extra;
+  }
+  return pem;
+}
+
+void set_trust(Options& o, std::string_view roots_pem, bool peer, bool proxy) {
+  // libcurl copies the blob's description when it is set; NOCOPY leaves the text where it is.
+  curl_blob roots{const_cast<char*>(roots_pem.data()), roots_pem.size(), CURL_BLOB_NOCOPY};
+  o.set(CURLOPT_CAINFO, nullptr).set(CURLOPT_CAPATH, nullptr);
+  if (peer) o.set(CURLOPT_CAINFO_BLOB, &roots);
+  o.set(CURLOPT_PROXY_CAINFO, nullptr).set(CURLOPT_PROXY_CAPATH, nullptr);
+  if (proxy) o.set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+  o.set(CURLOPT_SSL_VERIFYPEER, 1L).set(CURLOPT_SSL_VERIFYHOST, 2L);
+  o.set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L).set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+}
+
+const std::string& proxy_for(const platform::ProxySettings& p, std::string_view scheme) {
+  const std::string& own = scheme == "https" ? p.https : p.http;
+  return own.empty() ? p.all : own;
+}
+
+void set_proxy(Options& o, const platform::ProxySettings& p, std::string_view scheme) {
+  o.set(CURLOPT_PROXY, proxy_for(p, scheme).c_str());
+  o.set(CURLOPT_NOPROXY, p.no_proxy.c_str());
+  // The proxy's answer to CONNECT is not the server's: the header callbacks never see it.
+  o.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
+
+}  // namespace shell::curl
