@@ -69,7 +69,7 @@ Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
   auto cliente = ClienteDownload::criar(base);
   if (!cliente) return error(cliente.take_error());
 
-  auto bytes_lista = baixar_inteiro_bytes(*cliente, base + "manifest.json", tamanho_maximo_manifest,
+  auto bytes_lista = baixar_inteiro_bytes(*cliente, base + "manifest.json", tamanho_maximo_documento,
                                           erro_manifest_grande);
   if (!bytes_lista) return error(bytes_lista.take_error());
   auto assinatura = baixar_inteiro_texto(*cliente, base + "manifest.sig", tamanho_maximo_assinatura,

@@ -32,12 +32,13 @@ struct Manifesto {
 // Limits of a list.
 inline constexpr std::uint64_t tamanho_maximo_arquivo = 64ull * 1024 * 1024;
 inline constexpr std::uint64_t tamanho_maximo_lista = 512ull * 1024 * 1024;
-// Bytes of a list document that are ever read: the rules bound the entries' sizes, not their
-// number, so this cap stands in; at about 100 bytes an entry it admits some 160,000 entries.
-inline constexpr std::uint64_t tamanho_maximo_documento = 16ull * 1024 * 1024;
-// Bytes of a signature text that are ever read: the 88 characters of base64 and room for the
-// white space around them.
-inline constexpr std::uint64_t tamanho_maximo_assinatura = 1024;
+// Bytes of a list document that are ever read, from the server or from the game folder: the
+// rules bound the entries' sizes, not their number, so this cap stands in. A 20,000-entry list is
+// about 2.4 MB; at about 100 bytes an entry the cap admits some 300,000 entries.
+inline constexpr std::uint64_t tamanho_maximo_documento = 32ull * 1024 * 1024;
+// Bytes of a signature text that are ever read: the 88 characters of base64 and generous room for
+// the white space around them.
+inline constexpr std::uint64_t tamanho_maximo_assinatura = 4ull * 1024;
 
 // Checks the signature of `lista_bytes` (used unaltered) against the built-in list-signing key,
 // reads the document and enforces the list's rules. Pure and reentrant.
