@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "jogo/base64.hpp"
-#include "jogo/digestos.hpp"
+#include "jogo/caminho.hpp"
 #include "shell/core/fatal.hpp"
 
 #ifndef TORVANEL_CHAVE_LISTA

@@ -15,7 +15,7 @@
 #include <simdjson.h>
 
 #include "assinatura.hpp"
-#include "jogo/digestos.hpp"
+#include "jogo/caminho.hpp"
 #include "jogo/lista.hpp"
 
 namespace {
