@@ -1,4 +1,5 @@
-// The path rule and the hexadecimal digests shared by the file store and the game host.
+// The hexadecimal digests shared by the file store and the game host: lower-case hexadecimal text
+// and SHA-256.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +9,6 @@
 #include <string_view>
 
 namespace jogo {
-
-// Whether `caminho` may name a game file: 1 to 200 bytes, relative, segments separated by '/',
-// none empty, "." or "..", each byte one of A-Z a-z 0-9 - . _
-// One pass over the bytes, no allocation.
-bool caminho_valido(std::string_view caminho) noexcept;
 
 // Bytes as lower-case hexadecimal, two digits per byte, high nibble first.
 std::string hex_minusculo(std::span<const std::uint8_t> bytes);
@@ -31,8 +27,8 @@ class Sha256 {
   std::string fim();
 
  private:
-  struct Estado;
-  Estado* ctx_;
+  struct Contexto;  // OpenSSL's digest context
+  Contexto* ctx_;
 };
 
 }  // namespace jogo

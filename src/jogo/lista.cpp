@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "jogo/base64.hpp"
-#include "jogo/digestos.hpp"
+#include "jogo/caminho.hpp"
 #include "shell/core/fatal.hpp"
 
 #ifndef TORVANEL_CHAVE_LISTA
@@ -24,8 +24,7 @@
 namespace jogo {
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+namespace od = simdjson::ondemand;
 
 // A reading failure: the reader's own message, which never leaves verificar_lista. Empty: no failure.
 using Falha = std::optional<std::string>;
@@ -84,28 +83,179 @@ bool ponto_da_curva(const std::uint8_t codigo[32]) {
   return BN_is_one(t) == 1;
 }
 
-// Unsigned integers only: no fraction, no exponent, no sign (simdjson keeps the JSON number's kind).
-bool ler_inteiro(element e, std::uint64_t maximo, std::uint64_t& valor) {
-  std::uint64_t v = 0;
-  switch (e.type()) {
-    case element_type::UINT64:
-      if (e.get_uint64().get(v)) return false;
-      break;
-    case element_type::INT64: {
-      std::int64_t i = 0;
-      if (e.get_int64().get(i) || i < 0) return false;
-      v = static_cast<std::uint64_t>(i);
+// The document is read with simdjson's On-Demand API: its first pass checks the whole text's
+// UTF-8, its strings' raw characters and the place of every bracket, brace, comma and colon; each
+// value is then parsed when it is read. The known keys' values are read with their own rules. The
+// value of another key is walked token by token and every token is checked against the JSON grammar
+// only, never converted: a number beyond every machine range, or a string whose escape names a lone
+// surrogate, is well-formed JSON there, and a malformed one is not.
+
+// Nesting limit for every value, skipped ones included (the outermost array or object is level 1).
+constexpr std::size_t profundidade_maxima = 1024;
+
+Falha falha_json(simdjson::error_code erro) { return std::string(simdjson::error_message(erro)); }
+
+bool espaco_json(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool digito(char c) noexcept { return c >= '0' && c <= '9'; }
+
+bool digito_hex(char c) noexcept { return digito(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// simdjson gives a scalar's text up to the next structural character, white space included.
+std::string_view sem_espaco_final(std::string_view s) noexcept {
+  while (!s.empty() && espaco_json(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// One JSON string, quotes included: no raw control character, only the escapes of the grammar.
+// What an escape encodes is not looked at (a lone surrogate is well-formed).
+bool texto_bem_formado(std::string_view s) noexcept {
+  if (s.size() < 2 || s.front() != '"') return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '"') return i == s.size() - 1;
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+    if (c != '\\') continue;
+    if (++i == s.size()) return false;
+    switch (s[i]) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+        break;
+      case 'u':
+        if (s.size() - i <= 4) return false;
+        for (std::size_t k = 1; k <= 4; ++k) {
+          if (!digito_hex(s[i + k])) return false;
+        }
+        i += 4;
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+// One JSON number: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?, of any size.
+bool numero_bem_formado(std::string_view s) noexcept {
+  std::size_t i = 0;
+  const auto digitos = [&] {
+    const std::size_t inicio = i;
+    while (i < s.size() && digito(s[i])) ++i;
+    return i > inicio;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (!digitos()) {
+    return false;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!digitos()) return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digitos()) return false;
+  }
+  return i == s.size();
+}
+
+// The text of a field's key between its quotes, as written. The first pass has found the closing
+// quote, so the scan ends inside the document.
+std::string_view chave_escrita(od::field& campo) noexcept {
+  const char* inicio = campo.key().raw();
+  std::size_t n = 0;
+  while (inicio[n] != '"') n += inicio[n] == '\\' ? 2 : 1;
+  return {inicio, n};
+}
+
+Falha pular_valor(od::value valor, std::size_t profundidade);
+
+// The position of a field's key in `nomes`, or nomes.size() for another key. Keys are compared
+// after their escapes are decoded; a key whose escapes decode to no text (a lone surrogate) can only
+// be another key.
+template <std::size_t N>
+Falha indice_da_chave(od::field& campo, const std::array<std::string_view, N>& nomes, std::size_t& indice) {
+  std::string_view chave = chave_escrita(campo);
+  indice = N;
+  if (chave.find('\\') != std::string_view::npos) {
+    if (!texto_bem_formado({chave.data() - 1, chave.size() + 2})) return "chave malformada";
+    if (campo.unescaped_key().get(chave)) return {};
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    if (nomes[i] == chave) {
+      indice = i;
       break;
     }
-    default:
-      return false;
+  }
+  return {};
+}
+
+// A value that is only skipped: every token is checked, nothing is converted.
+Falha pular_valor(od::value valor, std::size_t profundidade) {
+  od::json_type tipo;
+  if (const auto erro = valor.type().get(tipo)) return falha_json(erro);
+  switch (tipo) {
+    case od::json_type::object: {
+      if (profundidade > profundidade_maxima) return "aninhamento além de 1024 níveis";
+      od::object objeto;
+      if (const auto erro = valor.get_object().get(objeto)) return falha_json(erro);
+      for (auto resultado : objeto) {
+        od::field campo;
+        if (const auto erro = std::move(resultado).get(campo)) return falha_json(erro);
+        const std::string_view chave = chave_escrita(campo);
+        if (!texto_bem_formado({chave.data() - 1, chave.size() + 2})) return "chave malformada";
+        if (Falha f = pular_valor(campo.value(), profundidade + 1)) return f;
+      }
+      return {};
+    }
+    case od::json_type::array: {
+      if (profundidade > profundidade_maxima) return "aninhamento além de 1024 níveis";
+      od::array lista;
+      if (const auto erro = valor.get_array().get(lista)) return falha_json(erro);
+      for (auto resultado : lista) {
+        od::value item;
+        if (const auto erro = std::move(resultado).get(item)) return falha_json(erro);
+        if (Falha f = pular_valor(item, profundidade + 1)) return f;
+      }
+      return {};
+    }
+    case od::json_type::string: {
+      if (!texto_bem_formado(sem_espaco_final(valor.raw_json_token()))) return "texto malformado";
+      // Taken, not left to simdjson's skipping: that would read a string followed by ':' as a key.
+      od::raw_json_string tomado;
+      if (const auto erro = valor.get_raw_json_string().get(tomado)) return falha_json(erro);
+      return {};
+    }
+    case od::json_type::number:
+      if (!numero_bem_formado(sem_espaco_final(valor.raw_json_token()))) return "número malformado";
+      return {};
+    case od::json_type::boolean: {
+      const std::string_view t = sem_espaco_final(valor.raw_json_token());
+      if (t != "true" && t != "false") return "valor malformado";
+      return {};
+    }
+    case od::json_type::null:
+      if (sem_espaco_final(valor.raw_json_token()) != "null") return "valor malformado";
+      return {};
+  }
+  return "valor malformado";
+}
+
+// Unsigned integers only: no fraction, no exponent, no sign. "-0" is the integer zero.
+bool ler_inteiro(od::value e, std::uint64_t maximo, std::uint64_t& valor) {
+  std::uint64_t v = 0;
+  if (e.get_uint64().get(v)) {
+    std::int64_t zero = 1;
+    if (e.get_int64().get(zero) || zero != 0) return false;
+    v = 0;
   }
   if (v > maximo) return false;
   valor = v;
   return true;
 }
 
-Falha ler_u32(element e, std::uint32_t& valor) {
+Falha ler_u32(od::value e, std::uint32_t& valor) {
   std::uint64_t v = 0;
   if (!ler_inteiro(e, std::numeric_limits<std::uint32_t>::max(), v))
     return "esperado um inteiro de 0 a 4294967295";
@@ -113,46 +263,58 @@ Falha ler_u32(element e, std::uint32_t& valor) {
   return {};
 }
 
-Falha ler_u64(element e, std::uint64_t& valor) {
+Falha ler_u64(od::value e, std::uint64_t& valor) {
   if (!ler_inteiro(e, std::numeric_limits<std::uint64_t>::max(), valor))
     return "esperado um inteiro de 0 a 18446744073709551615";
   return {};
 }
 
-Falha ler_texto(element e, std::string& valor) {
+Falha ler_texto(od::value e, std::string& valor) {
   std::string_view s;
   if (e.get_string().get(s)) return "esperado um texto";
-  valor.assign(s);  // escapes already decoded, UTF-8 checked
+  valor.assign(s);  // escapes decoded (a lone surrogate fails), UTF-8 checked by the first pass
   return {};
 }
 
 // One record written either as an object with the keys `nomes` (any order, each exactly once,
 // other keys skipped) or as an array of exactly N elements in that order. `ler_campo(i, valor)`
-// reads field i.
-template <std::size_t N, class LerCampo>
-Falha ler_registro(element e, const std::array<std::string_view, N>& nomes, std::string_view esperado,
-                   LerCampo&& ler_campo) {
-  if (e.type() == element_type::ARRAY) {
-    simdjson::dom::array a;
-    if (e.get_array().get(a)) return "tipo errado: esperado " + std::string(esperado);
-    if (a.size() != N) return "esperados " + std::to_string(N) + " elementos: " + std::string(esperado);
+// reads field i. `profundidade`: the record's own nesting level. `Valor`: the document at the top,
+// a value below it.
+template <std::size_t N, class Valor, class LerCampo>
+Falha ler_registro(Valor& e, std::size_t profundidade, const std::array<std::string_view, N>& nomes,
+                   std::string_view esperado, LerCampo&& ler_campo) {
+  od::json_type tipo;
+  if (e.type().get(tipo)) return "tipo errado: esperado " + std::string(esperado);
+  const auto contagem = [&] { return "esperados " + std::to_string(N) + " elementos: " + std::string(esperado); };
+  if (tipo == od::json_type::array) {
+    od::array a;
+    if (const auto erro = e.get_array().get(a)) return falha_json(erro);
     std::size_t i = 0;
-    for (element valor : a) {
+    for (auto resultado : a) {
+      od::value valor;
+      if (const auto erro = std::move(resultado).get(valor)) return falha_json(erro);
+      if (i == N) return contagem();
       if (Falha f = ler_campo(i, valor)) return "elemento " + std::to_string(i) + ": " + *f;
       ++i;
     }
+    if (i != N) return contagem();
     return {};
   }
-  simdjson::dom::object o;
-  if (e.get_object().get(o)) return "tipo errado: esperado " + std::string(esperado);
+  od::object o;
+  if (tipo != od::json_type::object || e.get_object().get(o)) return "tipo errado: esperado " + std::string(esperado);
   std::array<bool, N> visto{};
-  for (simdjson::dom::key_value_pair campo : o) {
-    std::size_t i = 0;
-    while (i < N && nomes[i] != campo.key) ++i;
-    if (i == N) continue;  // another key: its value is well-formed, the parser checked all of it
-    if (visto[i]) return "chave repetida: " + std::string(campo.key);
+  for (auto resultado : o) {
+    od::field campo;
+    if (const auto erro = std::move(resultado).get(campo)) return falha_json(erro);
+    std::size_t i = N;
+    if (Falha f = indice_da_chave(campo, nomes, i)) return f;
+    if (i == N) {
+      if (Falha f = pular_valor(campo.value(), profundidade + 1)) return f;
+      continue;
+    }
+    if (visto[i]) return "chave repetida: " + std::string(nomes[i]);
     visto[i] = true;
-    if (Falha f = ler_campo(i, campo.value)) return std::string(campo.key) + ": " + *f;
+    if (Falha f = ler_campo(i, campo.value())) return std::string(nomes[i]) + ": " + *f;
   }
   for (std::size_t i = 0; i < N; ++i) {
     if (!visto[i]) return "falta a chave " + std::string(nomes[i]) + ": " + std::string(esperado);
@@ -163,8 +325,9 @@ Falha ler_registro(element e, const std::array<std::string_view, N>& nomes, std:
 constexpr std::array<std::string_view, 3> campos_arquivo{"caminho", "sha256", "tamanho"};
 constexpr std::array<std::string_view, 4> campos_manifesto{"formato", "versao", "gerado", "arquivos"};
 
-Falha ler_arquivo(element e, Arquivo& a) {
-  return ler_registro(e, campos_arquivo, esperado_arquivo(), [&a](std::size_t i, element v) -> Falha {
+// Nesting levels: the document 1, `arquivos` 2, each Arquivo 3.
+Falha ler_arquivo(od::value e, Arquivo& a) {
+  return ler_registro(e, 3, campos_arquivo, esperado_arquivo(), [&a](std::size_t i, od::value v) -> Falha {
     switch (i) {
       case 0: return ler_texto(v, a.caminho);
       case 1: return ler_texto(v, a.sha256);
@@ -174,11 +337,12 @@ Falha ler_arquivo(element e, Arquivo& a) {
 }
 
 // The value of `arquivos`: a JSON array of Arquivo, in document order.
-Falha ler_arquivos(element e, std::vector<Arquivo>& arquivos) {
-  simdjson::dom::array a;
+Falha ler_arquivos(od::value e, std::vector<Arquivo>& arquivos) {
+  od::array a;
   if (e.get_array().get(a)) return "esperada uma lista de " + std::string(esperado_arquivo());
-  arquivos.reserve(a.size());
-  for (element item : a) {
+  for (auto resultado : a) {
+    od::value item;
+    if (const auto erro = std::move(resultado).get(item)) return falha_json(erro);
     Arquivo arq;
     if (Falha f = ler_arquivo(item, arq)) return "arquivo " + std::to_string(arquivos.size()) + ": " + *f;
     arquivos.push_back(std::move(arq));
@@ -255,18 +419,30 @@ bool tem_index_html(std::span<const Arquivo> arquivos) noexcept {
 }
 
 Resultado<Manifesto> ler_manifesto(std::string_view lista_bytes) {
-  // One parser per thread, for its buffers only: each call parses the whole document again, and
-  // nothing of a document outlives the call (the Manifesto is copied out of it). Allocating the
-  // buffers per call costs more than the parse itself once the allocator returns them to the
-  // system between calls. parse() copies the bytes into its padded buffer.
-  if (lista_bytes.empty()) return error("documento vazio");  // (and simdjson would copy from null)
-  thread_local simdjson::dom::parser parser;
-  element raiz;
-  if (const auto erro = parser.parse(lista_bytes.data(), lista_bytes.size()).get(raiz)) {
+  // One parser and one padded copy of the bytes per thread, for their buffers only: nothing of a
+  // document outlives the call (the Manifesto is copied out of it). Allocating the buffers per call
+  // costs more than the reading itself once the allocator returns them to the system between calls.
+  if (lista_bytes.empty()) return error("documento vazio");
+  struct Leitor {
+    od::parser parser;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacidade = 0;
+  };
+  thread_local Leitor leitor;
+  const std::size_t n = lista_bytes.size();
+  if (leitor.capacidade < n + simdjson::SIMDJSON_PADDING) {
+    leitor.bytes.reset(new char[n + simdjson::SIMDJSON_PADDING]);
+    leitor.capacidade = n + simdjson::SIMDJSON_PADDING;
+  }
+  std::memcpy(leitor.bytes.get(), lista_bytes.data(), n);
+  std::memset(leitor.bytes.get() + n, 0, simdjson::SIMDJSON_PADDING);
+  od::document documento;
+  if (const auto erro = leitor.parser.iterate(leitor.bytes.get(), n, leitor.capacidade).get(documento)) {
     return error(simdjson::error_message(erro));
   }
   Manifesto m;
-  const Falha f = ler_registro(raiz, campos_manifesto, esperado_manifesto(), [&m](std::size_t i, element v) -> Falha {
+  const Falha f = ler_registro(documento, 1, campos_manifesto, esperado_manifesto(),
+                               [&m](std::size_t i, od::value v) -> Falha {
     switch (i) {
       case 0: return ler_u32(v, m.formato);
       case 1: return ler_u32(v, m.versao);
@@ -275,6 +451,9 @@ Resultado<Manifesto> ler_manifesto(std::string_view lista_bytes) {
     }
   });
   if (f) return error(*f);
+  // Only JSON white space may follow the value.
+  const char* resto = nullptr;
+  if (documento.current_location().get(resto) == simdjson::SUCCESS) return error("texto depois do documento");
   return m;
 }
 
@@ -286,17 +465,17 @@ Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_v
                                      std::string_view chave_texto) {
   iniciar_sodium();
 
-  // 1. The public key: canonical base64 of 32 bytes that encode a curve point.
+  // The public key: canonical base64 of 32 bytes that encode a curve point.
   std::uint8_t chave[crypto_sign_PUBLICKEYBYTES];
   if (!base64_decodificar(aparar_espacos(chave_texto), chave) || !ponto_da_curva(chave)) {
     return error("chave pública inválida");
   }
 
-  // 2. The signature: canonical base64 of 64 bytes.
+  // The signature: canonical base64 of 64 bytes.
   std::uint8_t assinatura[crypto_sign_BYTES];
   if (!base64_decodificar(aparar_espacos(assinatura_texto), assinatura)) return error("assinatura inválida");
 
-  // 3. Strict Ed25519 over the exact bytes: libsodium rejects S >= L, small-order R and A and a
+  // Strict Ed25519 over the exact bytes: libsodium rejects S >= L, small-order R and A and a
   // non-canonical A, and compares [S]B - [k]A with R without the cofactor.
   static constexpr unsigned char vazio = 0;
   const auto* m = lista_bytes.empty() ? &vazio : reinterpret_cast<const unsigned char*>(lista_bytes.data());
@@ -304,15 +483,15 @@ Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_v
     return error("a assinatura da lista de arquivos não confere");
   }
 
-  // 4. Reading. The reader's message is dropped.
+  // Only signed bytes reach the reader; its own message is dropped.
   Resultado<Manifesto> lido = ler_manifesto(lista_bytes);
   if (!lido) return erro_lista_ilegivel();
   Manifesto manifesto = std::move(lido).value();
 
-  // 5. Format.
+  // The format, before any entry rule.
   if (manifesto.formato != 1) return error("formato de lista desconhecido");
 
-  // 6. Entries in document order; the first bad one is named.
+  // Entries in document order; the first bad one is named.
   CaminhosVistos vistos(manifesto.arquivos);
   std::uint64_t total = 0;  // each term is at most 64 MiB: no wrap
   for (std::size_t n = 0; n < manifesto.arquivos.size(); ++n) {
@@ -321,7 +500,7 @@ Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_v
     total += a.tamanho;
   }
 
-  // 7. Total, then 8. the start page.
+  // The total only once every entry has passed, then the start page.
   if (total > tamanho_maximo_lista) return error("lista de arquivos inválida");
   if (!tem_index_html(manifesto.arquivos)) return error("lista de arquivos inválida");
 

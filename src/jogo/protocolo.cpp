@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "jogo/arquivo.hpp"
+#include "jogo/caminho.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/estado.hpp"
 #include "jogo/pasta.hpp"

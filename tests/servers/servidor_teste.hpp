@@ -116,13 +116,14 @@ inline bool aceita_conexao(int porta) {
   return ok;
 }
 
+// Every member has its own initialiser, so that designated initialisers may leave any of them out.
 struct OpcoesNginx {
-  std::string raiz;  // the folder served at "/"
+  std::string raiz{};  // the folder served at "/"
   bool tls = false;  // HTTPS with the test root's server certificate
   int keepalive_requests = 100000;
-  std::string extra;  // further directives for the server block (e.g. a location with limit_rate)
-  std::string certificado;  // another certificate and key instead (with tls)
-  std::string chave;
+  std::string extra{};  // further directives for the server block (e.g. a location with limit_rate)
+  std::string certificado{};  // another certificate and key instead (with tls)
+  std::string chave{};
 };
 
 // nginx in the foreground (daemon off) with every path in a temporary prefix.

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "jogo/base64.hpp"
+#include "jogo/caminho.hpp"
 #include "jogo/digestos.hpp"
 #include "shell/core/fatal.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "jogo/digestos.hpp"
+#include "jogo/caminho.hpp"
 
 namespace {
 

@@ -4,15 +4,18 @@
 //   1: the rest is "<signature text>\0<list>", checked as given;
 //   2: the rest is "<key text>\0<list>", the list signed here.
 // Beyond the sanitizers, every answer must be one of the list's error texts or a Manifesto that
-// keeps the list's invariants.
+// keeps the list's invariants, and a list that simdjson's DOM parser finds malformed must be
+// unreadable.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
+#include <simdjson.h>
+
 #include "assinatura.hpp"
-#include "jogo/digestos.hpp"
+#include "jogo/caminho.hpp"
 #include "jogo/lista.hpp"
 
 namespace {
@@ -50,6 +53,23 @@ void conferir(std::string_view lista, const jogo::Resultado<jogo::Manifesto>& r)
   exigir(total <= jogo::tamanho_maximo_lista);
 }
 
+// simdjson's DOM parser is a strict RFC 8259 parser that also refuses some well-formed texts:
+// numbers beyond its ranges, strings whose escapes name a lone surrogate, nesting deeper than its
+// limit. A text it refuses for any other reason is malformed, and no reading may accept it.
+void conferir_malformado(std::string_view lista) {
+  static simdjson::dom::parser dom;
+  switch (dom.parse(lista.data(), lista.size()).error()) {
+    case simdjson::SUCCESS:
+    case simdjson::NUMBER_ERROR:
+    case simdjson::NUMBER_OUT_OF_RANGE:
+    case simdjson::STRING_ERROR:
+    case simdjson::DEPTH_ERROR:
+      return;
+    default:
+      exigir(!jogo::ler_manifesto(lista));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -68,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   switch (dados[0] % 3) {
     case 0:
       conferir(resto, jogo::verificar_lista(resto, assinar::assinar(*chave, resto), publica));
+      conferir_malformado(resto);
       break;
     case 1:
       conferir(depois, jogo::verificar_lista(depois, antes, publica));

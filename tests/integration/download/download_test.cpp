@@ -274,10 +274,13 @@ TEST_F(Download, CorpoQueFalhaNoMeio) {
 
 TEST_F(Download, ConexaoReaproveitadaEntrePedidos) {
   auto c = cliente(base());
-  EXPECT_EQ(corpo_ou_erro(c, base() + "_/conexao").substr(0, 0), "");
+  // The server answers "<connection number> <request number on that connection>".
+  const auto conexao = [](const std::string& s) { return s.substr(0, s.find(' ')); };
+  const std::string primeiro = corpo_ou_erro(c, base() + "_/conexao");
+  EXPECT_EQ(primeiro, conexao(primeiro) + " 1");
   const std::string a = corpo_ou_erro(c, base() + "_/conexao");
   const std::string b = corpo_ou_erro(c, base() + "_/conexao");
-  const auto conexao = [](const std::string& s) { return s.substr(0, s.find(' ')); };
+  EXPECT_EQ(a, conexao(primeiro) + " 2");
   EXPECT_EQ(conexao(a), conexao(b));
   EXPECT_NE(a, b);
   // A response dropped unread does not disturb the next request.

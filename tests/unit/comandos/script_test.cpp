@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "jogo/comandos.hpp"
+#include "jogo/comandos_partes.hpp"
+#include "jogo/pagina_jogo.hpp"
+#include "jogo/script_ajustes.hpp"
+#include "jogo/texto_volume.hpp"
 
 using nlohmann::json;
 

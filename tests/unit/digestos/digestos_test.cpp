@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "jogo/caminho.hpp"
 #include "jogo/digestos.hpp"
 #include "shell/core/utf8.hpp"
 

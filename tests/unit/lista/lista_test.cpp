@@ -193,6 +193,96 @@ TEST(VerificarLista, DocumentoIlegivel) {
   });
 }
 
+// The value of another key may be any well-formed JSON, also what no machine type holds; a
+// malformed one makes the list unreadable wherever it stands. `valor` is put under another key at
+// the top and in the entry.
+TEST(VerificarLista, ValorDeOutraChave) {
+  const auto no_topo = [](const std::string& valor) {
+    return R"({"formato":1,"x":)" + valor + R"(,"versao":7,"gerado":"","arquivos":[)" + index_ok + "]}";
+  };
+  const auto na_entrada = [](const std::string& valor) {
+    return lista_com(R"({"caminho":"index.html","x":)" + valor + R"(,"sha256":")" + h64 + R"(","tamanho":1})");
+  };
+  const auto aninhado = [](int niveis) { return std::string(niveis, '[') + std::string(niveis, ']'); };
+  struct CasoValor {
+    const char* nome;
+    std::string valor;
+    bool aceito;
+  };
+  const CasoValor casos[] = {
+      {"1e400", "1e400", true},
+      {"-1e400", "-1e400", true},
+      {"2^64", "18446744073709551616", true},
+      {"-2^63 - 1", "-9223372036854775809", true},
+      {"1e-400", "1e-400", true},
+      {"400 dígitos", std::string(400, '9'), true},
+      {"surrogate sozinho", R"("\ud800")", true},
+      {"surrogate baixo sozinho, e um par", R"("\udc00\ud83d\ude00")", true},
+      {"todos os escapes", R"("\"\\\/\b\f\n\r\t\u00E9")", true},
+      {"dentro de listas e objetos", R"([1e400,{"\ud800":{"y":[18446744073709551616,"\udfff"]}}])", true},
+      {"chave com surrogate sozinho", R"({"\ud800":1})", true},
+      {"literais", "[true,false,null,0,-0,0.5,1E+2,1e-2,\"\"]", true},
+      {"objeto e lista vazios", "[{},[]]", true},
+      {"espaço em volta", " \t\n[ 1e400 , \"\\ud800\" ]\r\n ", true},
+      {"tru", "tru", false},
+      {"nulll", "nulll", false},
+      {"True", "True", false},
+      {"1e", "1e", false},
+      {"01", "01", false},
+      {"1.", "1.", false},
+      {"-", "-", false},
+      {"+1", "+1", false},
+      {".5", ".5", false},
+      {"1e+", "1e+", false},
+      {"0x10", "0x10", false},
+      {"Infinity", "Infinity", false},
+      {"NaN", "NaN", false},
+      {"escape \\x", R"("\x")", false},
+      {"escape \\u curto", R"("\u12")", false},
+      {"escape \\u com não hexadecimal", R"("\u12g4")", false},
+      {"escape \\U", R"("\U0041")", false},
+      {"tabulação crua num texto", "\"a\tb\"", false},
+      {"UTF-8 inválido num texto", "\"\xff\"", false},
+      {"UTF-8 de surrogate num texto", "\"\xed\xa0\x80\"", false},
+      {"chave com escape \\x", R"({"\x":1})", false},
+      {"chave sem valor", R"({"a"})", false},
+      {"vírgula sobrando", "[1,]", false},
+      {"dois valores sem vírgula", "[1 2]", false},
+      {"lista sem fechar", "[1", false},
+      {"malformado no fundo", "[[[[tru]]]]", false},
+      {"texto seguido de letra", R"(["a"b])", false},
+      {"dois-pontos numa lista", R"([1,"a":null])", false},
+      {"texto como chave numa lista", R"([1,"a":null}])", false},
+      {"dois-pontos depois do valor", R"("a":1)", false},
+  };
+  for (const CasoValor& c : casos) {
+    for (const std::string& lista : {no_topo(c.valor), na_entrada(c.valor)}) {
+      EXPECT_EQ(erro_de(lista), c.aceito ? "" : ilegivel) << c.nome << "\n" << lista;
+    }
+  }
+  // 1,024 levels counting the document's own are the most, at the top (under level 1) and in an
+  // entry (under level 3).
+  EXPECT_EQ(erro_de(no_topo(aninhado(1023))), "");
+  EXPECT_EQ(erro_de(no_topo(aninhado(1024))), ilegivel);
+  EXPECT_EQ(erro_de(na_entrada(aninhado(1021))), "");
+  EXPECT_EQ(erro_de(na_entrada(aninhado(1022))), ilegivel);
+  std::string objetos = "1";  // the same with objects
+  for (int i = 0; i < 1023; ++i) objetos = R"({"a":)" + objetos + "}";
+  EXPECT_EQ(erro_de(no_topo(objetos)), "");
+  EXPECT_EQ(erro_de(no_topo("[" + objetos + "]")), ilegivel);
+  // The known keys keep their rules.
+  conferir({
+      {"tamanho 1e400", lista_com(entrada("index.html", h64, "1e400")), ilegivel},
+      {"formato 2^64", lista_com(index_ok, "18446744073709551616"), ilegivel},
+      {"tamanho -0 é zero", lista_com(entrada("index.html", h64, "-0")), ""},
+      {"tamanho 01", lista_com(entrada("index.html", h64, "01")), ilegivel},
+      {"caminho com surrogate sozinho", lista_com(index_ok + "," + entrada(R"(\udc00)")), ilegivel},
+      {"escape \\x em gerado", R"({"formato":1,"versao":7,"gerado":"\x","arquivos":[)" + index_ok + "]}", ilegivel},
+      {"chave conhecida escrita com escape, repetida",
+       R"({"formato":1,"versao":7,"gerado":"","\u0067erado":"","arquivos":[)" + index_ok + "]}", ilegivel},
+  });
+}
+
 TEST(VerificarLista, NumerosInteirosNoIntervalo) {
   const auto com_formato = [](const std::string& f) { return lista_com(index_ok, f); };
   const auto com_tamanho = [](const std::string& t) { return lista_com(entrada("index.html", h64, t)); };

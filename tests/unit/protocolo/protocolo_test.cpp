@@ -24,7 +24,11 @@ namespace {
 
 const std::string kToken = "0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string kIndex = "<!doctype html><title>jogo</title><p>ola</p>\n";
-const std::string kRecusa = std::string(jogo::kPaginaRecusa);
+// The refusal page, written out here so that every 403 below is checked against the page itself.
+const std::string kRecusa =
+    "<!doctype html><meta charset=utf-8><title>TORVANEL</title><body style=\""
+    "background:#0b0716;color:#f1eadb;font:18px sans-serif;display:grid;place-items:center;height:100vh;margin:0"
+    "\"><p>Abra o TORVANEL pelo launcher.</p>";
 const std::string kHtml = "text/html; charset=utf-8";
 const std::string kTexto = "text/plain; charset=utf-8";
 const std::string kBinario = "application/octet-stream";
@@ -74,10 +78,8 @@ void esperar(const shell::SchemeResponse& r, int status, const std::string& tipo
 }  // namespace
 
 TEST(PaginaRecusa, TextoFixo) {
-  EXPECT_EQ(jogo::kPaginaRecusa.size(), 217u);
-  EXPECT_TRUE(jogo::kPaginaRecusa.starts_with("<!doctype html><meta charset=utf-8><title>TORVANEL</title>"));
-  EXPECT_TRUE(jogo::kPaginaRecusa.ends_with("\"><p>Abra o TORVANEL pelo launcher.</p>"));
-  EXPECT_EQ(jogo::kPaginaRecusa.find('\n'), std::string_view::npos);
+  EXPECT_EQ(kRecusa.size(), 217u);
+  EXPECT_EQ(jogo::kPaginaRecusa, kRecusa);
 }
 
 TEST_F(Protocolo, TabelaDeRespostas) {
