@@ -48,7 +48,8 @@ std::string content_type_for(std::string_view key);
 // The path part of "<scheme>://<host>/<path>?q#f", %-decoded; empty when the address has no path.
 std::string url_path(std::string_view url);
 
-// Brotli helpers (the packer and the store share them).
+// Brotli helpers: the store decompresses; the packer (and the tests) compress, with brotli_compress
+// from the library shell_pack.
 Result<std::string> brotli_decompress(std::string_view stream, std::size_t expected_size);
 std::string brotli_compress(std::string_view data, bool text);
 

@@ -110,7 +110,7 @@ class UpdaterPlugin : public Plugin {
     if (auto t = platform::env_var("TORVANEL_TESTE_UPDATER_ENDPOINT"); t && !t->empty()) s.endpoint = *t;
 #endif
     s.current_version = init.package ? version_text(init.package->version) : "";
-    s.https.trust_pem = std::string(trust_roots());
+    s.https.trust_pem = trust_roots();
     state_ = std::make_shared<State>(std::move(s));
     return {};
   }
