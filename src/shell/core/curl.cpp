@@ -1,5 +1,7 @@
 #include "shell/core/curl.hpp"
 
+#include <openssl/ssl.h>
+
 #include <mutex>
 
 #include "shell/core/fatal.hpp"
@@ -11,6 +13,9 @@ namespace {
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // OpenSSL's error texts are never shown (no client asks libcurl for an error buffer), so its
+    // tables of them, over half a mebibyte, are not loaded.
+    OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_SSL_STRINGS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) fatal("erro ao iniciar a libcurl");
   });
 }

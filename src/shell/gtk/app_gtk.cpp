@@ -165,8 +165,9 @@ Result<void> ShellApplication::init() {
   }
 
   if (const auto& icon = core_->context().default_icon; icon && !icon->png.empty()) {
-    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
-    const bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(icon->png.data()),
+    // Told the format: a loader that has to guess it would load the system's MIME database first.
+    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    const bool ok = loader && gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(icon->png.data()),
                                             icon->png.size(), nullptr) &&
                     gdk_pixbuf_loader_close(loader.get(), nullptr);
     if (GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr) gtk_window_set_default_icon(pb);

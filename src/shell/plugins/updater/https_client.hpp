@@ -14,7 +14,9 @@
 namespace shell::updater {
 
 struct HttpsOptions {
-  std::string trust_pem;  // PEM certificates: the only roots a server certificate may chain to
+  // PEM certificates: the only roots a server certificate may chain to. A view: the text (the
+  // built-in roots) outlives every client that uses it, and is not copied.
+  std::string_view trust_pem;
   std::string user_agent = "TORVANEL-updater";
 };
 

@@ -12,6 +12,7 @@
 #include "shell/core/curl.hpp"
 #include "shell/core/platform.hpp"
 #include "shell/core/runtime.hpp"
+#include "shell/core/trust_roots.hpp"
 #include "shell/plugins/updater/install.hpp"
 #include "shell/plugins/updater/self_update.hpp"
 
@@ -123,7 +124,7 @@ class UpdaterPlugin : public Plugin {
     if (auto t = platform::env_var("TORVANEL_TESTE_UPDATER_ENDPOINT"); t && !t->empty()) s.endpoint = *t;
 #endif
     s.current_version = init.package ? version_text(init.package->version) : "";
-    s.https.trust_pem = curl::trusted_roots();
+    s.https.trust_pem = trust_roots();  // the compiled-in text, alive for the whole process
     state_ = std::make_shared<State>(std::move(s));
     return {};
   }
