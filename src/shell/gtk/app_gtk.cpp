@@ -1,24 +1,23 @@
-// The GTK3 + WebKitGTK backend: the main loop, the windows with their web views, the bridge's native
-// side and the window operations. Every decision (grant, routing, order) is the portable core's; this
-// file only moves strings and bytes between WebKit and the core.
+// The GTK3 + WebKitGTK backend: the main loop, the windows with their web views and the bridge's
+// native side. Every decision (grant, routing, order) is the portable core's; this file only moves
+// strings and bytes between WebKit and the core. The window and its operations: window_gtk.hpp.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 
 #include "shell/core/app.hpp"
-#include "shell/core/args.hpp"
 #include "shell/core/bridge_request.hpp"
 #include "shell/core/channel.hpp"
 #include "shell/core/core.hpp"
+#include "shell/core/lifecycle.hpp"
 #include "shell/core/main_queue.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/scheme_gtk.hpp"
-#include "shell/core/lifecycle.hpp"
+#include "shell/gtk/window_gtk.hpp"
 #include "shell/ponte/ponte.hpp"
 
 namespace shell::gtk {
@@ -28,63 +27,6 @@ constexpr const char* kWorld = "ponte";
 std::atomic<int> g_exit_status{0};
 
 std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
-
-// One window with its web view. Lives until the window is destroyed; everything that reaches it later
-// (answers, events, channel messages) holds a weak reference.
-class Window : public std::enable_shared_from_this<Window> {
- public:
-  Window(std::string label, GtkWindow* w, WebKitWebView* v) : label_(std::move(label)), window_(w), view_(v) {}
-  const std::string& label() const { return label_; }
-  GtkWindow* window() const { return window_; }
-  WebKitWebView* view() const { return view_; }
-  bool alive() const { return window_ != nullptr; }
-  void gone() {
-    window_ = nullptr;
-    view_ = nullptr;
-  }
-  // Hands one message to the page's `__ponte_entrega`. Main thread only.
-  void deliver(const std::string& message_json) const {
-    if (!view_) return;
-    const std::string js = "window.__ponte_entrega&&window.__ponte_entrega(" + message_json + ");";
-    webkit_web_view_evaluate_javascript(view_, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
-  }
-
- private:
-  std::string label_;
-  GtkWindow* window_;
-  WebKitWebView* view_;
-};
-
-using Windows = std::map<std::string, std::shared_ptr<Window>, std::less<>>;
-
-// Channel messages go to the page that made the call; the page's nonce keeps them from a later page.
-class PageChannels : public ChannelSink {
- public:
-  PageChannels(std::weak_ptr<Window> w, std::string nonce) : w_(std::move(w)), nonce_(std::move(nonce)) {}
-  void deliver_channel(std::uint64_t id, const std::string& message_json) override {
-    if (auto w = w_.lock()) {
-      w->deliver(R"({"t":"c","n":)" + nlohmann::json(nonce_).dump() + R"(,"c":)" + std::to_string(id) + R"(,"m":)" +
-                 message_json + "}");
-    }
-  }
-
- private:
-  std::weak_ptr<Window> w_;
-  std::string nonce_;
-};
-
-class EventsToPages : public EventPageSink {
- public:
-  explicit EventsToPages(std::shared_ptr<Windows> windows) : windows_(std::move(windows)) {}
-  void deliver_event(const std::string& label, const std::string& record_json) override {
-    auto it = windows_->find(label);
-    if (it != windows_->end()) it->second->deliver(R"({"t":"e","r":)" + record_json + "}");
-  }
-
- private:
-  std::shared_ptr<Windows> windows_;
-};
 
 class ShellApplication;
 
@@ -337,66 +279,6 @@ int ShellApplication::run() {
       this, nullptr);
   gtk_main();
   return g_exit_status.load();
-}
-
-// --- window operations --------------------------------------------------------------------------
-// The window module has the operations that a grant can give a page: centre, close, full screen and
-// size. The router refuses a call of any other window operation like one the grant does not give.
-
-std::vector<Operation> window_operations(std::shared_ptr<Windows> windows) {
-  std::weak_ptr<Windows> weak = windows;
-  auto op = [weak](const char* name, std::function<void(Window&, Invocation&)> body) {
-    return Operation{name, permission_id("window", name), [weak, body](Invocation& inv) {
-                       auto ws = weak.lock();
-                       auto it = ws ? ws->find(inv.window_label) : Windows::iterator();
-                       if (!ws || it == ws->end() || !it->second->alive()) {
-                         return inv.responder.reject("window not found: " + inv.window_label);
-                       }
-                       body(*it->second, inv);
-                     }};
-  };
-  std::vector<Operation> ops;
-  ops.push_back(op("center", [](Window& w, Invocation& inv) {
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w.window()));
-    GdkDisplay* d = gtk_widget_get_display(GTK_WIDGET(w.window()));
-    GdkMonitor* m = gw ? gdk_display_get_monitor_at_window(d, gw) : gdk_display_get_primary_monitor(d);
-    if (!m) m = gdk_display_get_monitor(d, 0);
-    if (!m) return inv.responder.reject("no monitor");
-    GdkRectangle area;
-    gdk_monitor_get_workarea(m, &area);
-    int ww = 0, wh = 0;
-    gtk_window_get_size(w.window(), &ww, &wh);
-    gtk_window_move(w.window(), area.x + (area.width - ww) / 2, area.y + (area.height - wh) / 2);
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("close", [](Window& w, Invocation& inv) {
-    inv.responder.resolve(nullptr);
-    // Closed after the answer has been queued, so the page hears of it first.
-    post_to_main([weak = w.weak_from_this()] {
-      if (auto win = weak.lock(); win && win->alive()) gtk_window_close(win->window());
-    });
-  }));
-  ops.push_back(op("set_fullscreen", [](Window& w, Invocation& inv) {
-    auto on = arg_bool(inv, "value");
-    if (!on) return inv.responder.reject(on.take_error());
-    if (*on) gtk_window_fullscreen(w.window());
-    else gtk_window_unfullscreen(w.window());
-    inv.responder.resolve(nullptr);
-  }));
-  ops.push_back(op("set_size", [](Window& w, Invocation& inv) {
-    auto width = arg_number(inv, "width");
-    if (!width) return inv.responder.reject(width.take_error());
-    auto height = arg_number(inv, "height");
-    if (!height) return inv.responder.reject(height.take_error());
-    for (auto [name, v] : {std::pair{"width", *width}, std::pair{"height", *height}}) {
-      if (!std::isfinite(v) || v < 1 || v > 32767) {
-        return inv.responder.reject(invalid_arg(inv.command, name, "expected a size from 1 to 32767"));
-      }
-    }
-    gtk_window_resize(w.window(), static_cast<int>(std::lround(*width)), static_cast<int>(std::lround(*height)));
-    inv.responder.resolve(nullptr);
-  }));
-  return ops;
 }
 
 }  // namespace
