@@ -279,7 +279,8 @@ Falha ler_texto(od::value e, std::string& valor) {
 // One record written either as an object with the keys `nomes` (any order, each exactly once,
 // other keys skipped) or as an array of exactly N elements in that order. `ler_campo(i, valor)`
 // reads field i. `profundidade`: the record's own nesting level. `Valor`: the document at the top,
-// a value below it.
+// a value below it. Both forms belong to the list format: a producer may write a large list as
+// arrays, without repeating the key names in every entry, and may mix the two forms.
 template <std::size_t N, class Valor, class LerCampo>
 Falha ler_registro(Valor& e, std::size_t profundidade, const std::array<std::string_view, N>& nomes,
                    std::string_view esperado, LerCampo&& ler_campo) {
