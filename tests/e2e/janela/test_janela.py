@@ -309,7 +309,9 @@ class Janela(Base):
             self.voltar_ao_inicio()
 
 
-class PaginaRemota(Base):
+class ComFixtures(Base):
+    """A window with the fixtures' pages served over http on 127.0.0.1 (`origem`): remote pages."""
+
     @classmethod
     def setUpClass(cls):
         cls.srv = servidor_fixtures()
@@ -321,6 +323,8 @@ class PaginaRemota(Base):
         super().tearDownClass()
         cls.srv.shutdown()
 
+
+class PaginaRemota(ComFixtures):
     def test_pagina_remota_nao_usa_nada_nem_invoca_comandos(self):
         antes = self.janela()
         self.t.navegar(self.origem + "/remota.html")
@@ -388,20 +392,9 @@ PEDIDOS_RUINS = [
 ]
 
 
-class PedidosMalFormados(Base):
+class PedidosMalFormados(ComFixtures):
     """Requests that break the bridge's bounds, from a local and from a remote page: each call is
     answered and the launcher stays up."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.srv = servidor_fixtures()
-        cls.origem = f"http://127.0.0.1:{cls.srv.server_address[1]}"
-        super().setUpClass()
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.srv.shutdown()
 
     def enviar_ruins(self, erro_esperado):
         for corpo, erro in PEDIDOS_RUINS:
