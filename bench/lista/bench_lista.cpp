@@ -57,8 +57,13 @@ void sha256(benchmark::State& estado) {
 
 }  // namespace
 
-BENCHMARK(verificar)->Name("verificar_lista")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(verificar)
+    ->Name("verificar_lista")
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(sha256)->Name("sha256_hex_64MiB")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

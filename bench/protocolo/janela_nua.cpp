@@ -20,8 +20,7 @@ WebKitWebView* vista = nullptr;
 
 void responder(WebKitURISchemeRequest* req, GBytes* corpo, const char* tipo) {
   GInputStream* s = g_memory_input_stream_new_from_bytes(corpo);
-  WebKitURISchemeResponse* r =
-      webkit_uri_scheme_response_new(s, static_cast<gint64>(g_bytes_get_size(corpo)));
+  WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(s, static_cast<gint64>(g_bytes_get_size(corpo)));
   webkit_uri_scheme_response_set_content_type(r, tipo);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(h, "Content-Type", tipo);
@@ -68,8 +67,8 @@ int main(int, char**) {
     webkit_web_context_set_automation_allowed(ctx, TRUE);
     g_signal_connect(ctx, "automation-started", G_CALLBACK(automacao), nullptr);
   }
-  vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx,
-                                       "is-controlled-by-automation", automatizada ? TRUE : FALSE, nullptr));
+  vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "is-controlled-by-automation",
+                                       automatizada ? TRUE : FALSE, nullptr));
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(win), 1280, 720);
   gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(vista));

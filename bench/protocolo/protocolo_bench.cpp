@@ -5,8 +5,8 @@
 
 #include <stdlib.h>
 
-#include <map>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 

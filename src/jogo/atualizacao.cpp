@@ -38,15 +38,15 @@ void remover_sem_falha(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-Resultado<std::string> baixar_inteiro_bytes(ClienteDownload& cliente, const std::string& endereco,
-                                            std::size_t limite, std::string_view excedido) {
+Resultado<std::string> baixar_inteiro_bytes(ClienteDownload& cliente, const std::string& endereco, std::size_t limite,
+                                            std::string_view excedido) {
   auto r = cliente.buscar(endereco);
   if (!r) return error(r.take_error());
   return r->ler_bytes(limite, excedido);
 }
 
-Resultado<std::string> baixar_inteiro_texto(ClienteDownload& cliente, const std::string& endereco,
-                                            std::size_t limite, std::string_view excedido) {
+Resultado<std::string> baixar_inteiro_texto(ClienteDownload& cliente, const std::string& endereco, std::size_t limite,
+                                            std::string_view excedido) {
   auto r = cliente.buscar(endereco);
   if (!r) return error(r.take_error());
   return r->ler_texto(limite, excedido);
@@ -69,11 +69,11 @@ Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
   auto cliente = ClienteDownload::criar(base);
   if (!cliente) return error(cliente.take_error());
 
-  auto bytes_lista = baixar_inteiro_bytes(*cliente, base + "manifest.json", tamanho_maximo_documento,
-                                          erro_manifest_grande);
+  auto bytes_lista =
+      baixar_inteiro_bytes(*cliente, base + "manifest.json", tamanho_maximo_documento, erro_manifest_grande);
   if (!bytes_lista) return error(bytes_lista.take_error());
-  auto assinatura = baixar_inteiro_texto(*cliente, base + "manifest.sig", tamanho_maximo_assinatura,
-                                         erro_assinatura_grande);
+  auto assinatura =
+      baixar_inteiro_texto(*cliente, base + "manifest.sig", tamanho_maximo_assinatura, erro_assinatura_grande);
   if (!assinatura) return error(assinatura.take_error());
   auto lista = verificar_lista(*bytes_lista, *assinatura);
   if (!lista) return error(lista.take_error());
@@ -185,7 +185,8 @@ void limpar_arquivos(const fs::path& loja, const Manifesto& lista) {
   for (const fs::directory_iterator fim; it != fim; it.increment(ec)) {
     if (ec) break;
     const auto nome8 = it->path().filename().u8string();
-    const std::string nome = shell::utf8_lossy(std::string_view(reinterpret_cast<const char*>(nome8.data()), nome8.size()));
+    const std::string nome =
+        shell::utf8_lossy(std::string_view(reinterpret_cast<const char*>(nome8.data()), nome8.size()));
     if (manter.contains(nome)) continue;
     // Removed as a file only: a sub-folder stays, even an empty one.
     std::error_code ec_tipo;

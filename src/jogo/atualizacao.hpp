@@ -31,10 +31,8 @@ Resultado<std::uint32_t> jogo_atualizar(shell::AppHandle& app, Estado& estado);
 // The two bodies that a run holds whole are read up to the caps of lista.hpp, the same that bound
 // the installed pair: tamanho_maximo_documento and tamanho_maximo_assinatura. A server that sends
 // more ends the run with the text for that cap, before anything is written.
-inline constexpr char erro_manifest_grande[] =
-    "a lista de arquivos do servidor passa de 32 MiB; nada foi mudado";
-inline constexpr char erro_assinatura_grande[] =
-    "a assinatura da lista no servidor passa de 4 KiB; nada foi mudado";
+inline constexpr char erro_manifest_grande[] = "a lista de arquivos do servidor passa de 32 MiB; nada foi mudado";
+inline constexpr char erro_assinatura_grande[] = "a assinatura da lista no servidor passa de 4 KiB; nada foi mudado";
 static_assert(tamanho_maximo_documento == 32ull * 1024 * 1024 && tamanho_maximo_assinatura == 4ull * 1024,
               "the two texts name the caps");
 

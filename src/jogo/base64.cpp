@@ -14,9 +14,10 @@ std::size_t espaco_no_inicio(std::string_view s) noexcept {
   if (s.size() >= 2 && c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
   if (s.size() < 3) return 0;
   const unsigned char c1 = b(1), c2 = b(2);
-  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;                     // U+1680
-  if (c == 0xE2 && c1 == 0x80 && ((c2 >= 0x80 && c2 <= 0x8A) ||            // U+2000..U+200A
-                                  c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF))  // U+2028 U+2029 U+202F
+  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
+  if (c == 0xE2 && c1 == 0x80 &&
+      ((c2 >= 0x80 && c2 <= 0x8A) ||             // U+2000..U+200A
+       c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF))  // U+2028 U+2029 U+202F
     return 3;
   if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
   if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000

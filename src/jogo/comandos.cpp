@@ -41,8 +41,8 @@ Resultado<nlohmann::json> cmd_estado(const shell::AppHandle& app) {
   return nlohmann::json(lista->versao);
 }
 
-Resultado<nlohmann::json> cmd_abrir(const shell::AppHandle& app, Estado& estado,
-                                    const std::string& api, const nlohmann::json& cfg) {
+Resultado<nlohmann::json> cmd_abrir(const shell::AppHandle& app, Estado& estado, const std::string& api,
+                                    const nlohmann::json& cfg) {
   auto pasta = pasta_jogo(app);
   if (!pasta) return error(pasta.take_error());
   // Read and verified only to learn that a valid list is installed.
@@ -70,12 +70,11 @@ void tarefa_atualizar(shell::Invocation& inv) {
 
 }  // namespace
 
-Resultado<Estado*> obter_estado(std::string_view comando, std::string_view argumento,
-                                const shell::Invocation& inv) {
+Resultado<Estado*> obter_estado(std::string_view comando, std::string_view argumento, const shell::Invocation& inv) {
   auto e = inv.app->state().get<Estado>();
   if (!e) {
-    return error(e.take_error() + " (argument `" + std::string(argumento) + "` of command `" +
-                 std::string(comando) + "`)");
+    return error(e.take_error() + " (argument `" + std::string(argumento) + "` of command `" + std::string(comando) +
+                 "`)");
   }
   return *e;
 }

@@ -18,7 +18,6 @@ bool despachar_comandos(shell::Invocation& inv);
 
 // The managed Estado, or the shell's error for a state that is not managed, naming the type,
 // `argumento` and `comando`.
-Resultado<Estado*> obter_estado(std::string_view comando, std::string_view argumento,
-                                const shell::Invocation& inv);
+Resultado<Estado*> obter_estado(std::string_view comando, std::string_view argumento, const shell::Invocation& inv);
 
 }  // namespace jogo

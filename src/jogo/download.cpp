@@ -28,9 +28,7 @@ constexpr int kMaxRedirecionamentos = 10;
 constexpr long kTamanhoBuffer = 128 * 1024;
 constexpr char kErroCorpo[] = "error decoding response body";
 
-std::string sem_conexao(const std::string& causa) {
-  return "sem conexão com o servidor do jogo (" + causa + ")";
-}
+std::string sem_conexao(const std::string& causa) { return "sem conexão com o servidor do jogo (" + causa + ")"; }
 
 std::string com_endereco(const char* tipo, const std::string& texto) {
   return std::string(tipo) + " for url (" + texto + ")";
@@ -223,8 +221,7 @@ bool base_local(std::string_view v) {
 }  // namespace
 
 std::string base_jogo() {
-  if (auto v = shell::platform::env_var("TORVANEL_JOGO_BASE");
-      v && (v->starts_with("https://") || base_local(*v))) {
+  if (auto v = shell::platform::env_var("TORVANEL_JOGO_BASE"); v && (v->starts_with("https://") || base_local(*v))) {
     if (v->back() != '/') v->push_back('/');
     return *v;
   }
@@ -291,9 +288,7 @@ ClienteDownload::ClienteDownload(ClienteDownload&&) noexcept = default;
 ClienteDownload& ClienteDownload::operator=(ClienteDownload&&) noexcept = default;
 ClienteDownload::~ClienteDownload() = default;
 
-Resultado<ClienteDownload> ClienteDownload::criar(std::string_view base) {
-  return criar(base, AjustesDownload{});
-}
+Resultado<ClienteDownload> ClienteDownload::criar(std::string_view base) { return criar(base, AjustesDownload{}); }
 
 Resultado<ClienteDownload> ClienteDownload::criar(std::string_view base, const AjustesDownload& ajustes) {
   auto con = std::make_shared<Conexoes>();

@@ -70,8 +70,8 @@ bool codificar(unsigned char c, Conjunto k) {
   if (k == Conjunto::consulta_especial) return q || c == '\'';
   bool p = q || c == '?' || c == '`' || c == '{' || c == '}';
   if (k == Conjunto::caminho) return p;
-  return p || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || c == '[' || c == '\\' ||
-         c == ']' || c == '^' || c == '|';
+  return p || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || c == '[' || c == '\\' || c == ']' ||
+         c == '^' || c == '|';
 }
 
 string codificado(string_view s, Conjunto k) {
@@ -206,8 +206,8 @@ std::optional<string> ipv4(string_view host) {
       v = (v << (8 * resto)) + *n;
     }
   }
-  return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 255) + "." +
-         std::to_string((v >> 8) & 255) + "." + std::to_string(v & 255);
+  return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 255) + "." + std::to_string((v >> 8) & 255) + "." +
+         std::to_string(v & 255);
 }
 
 std::optional<string> ipv6(string_view dentro) {
@@ -217,10 +217,16 @@ std::optional<string> ipv6(string_view dentro) {
   for (int i = 0; i < 8; ++i) p[i] = (b[2 * i] << 8) | b[2 * i + 1];
   int melhor = -1, melhor_n = 1;
   for (int i = 0; i < 8;) {
-    if (p[i] != 0) { ++i; continue; }
+    if (p[i] != 0) {
+      ++i;
+      continue;
+    }
     int j = i;
     while (j < 8 && p[j] == 0) ++j;
-    if (j - i > melhor_n) { melhor = i; melhor_n = j - i; }
+    if (j - i > melhor_n) {
+      melhor = i;
+      melhor_n = j - i;
+    }
     i = j;
   }
   static constexpr char kHex[] = "0123456789abcdef";
@@ -233,7 +239,10 @@ std::optional<string> ipv6(string_view dentro) {
     }
     string h;
     unsigned v = p[i];
-    do { h.insert(h.begin(), kHex[v & 15]); v >>= 4; } while (v != 0);
+    do {
+      h.insert(h.begin(), kHex[v & 15]);
+      v >>= 4;
+    } while (v != 0);
     r += h;
     if (i < 7) r += ':';
   }
@@ -258,9 +267,8 @@ std::optional<string> punycode(const string& dominio) {
 }
 
 bool proibido_em_dominio(unsigned char c) {
-  return c <= 0x20 || c == 0x7F || c == '#' || c == '%' || c == '/' || c == ':' || c == '<' ||
-         c == '>' || c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' ||
-         c == '|';
+  return c <= 0x20 || c == 0x7F || c == '#' || c == '%' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' ||
+         c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
 }
 
 // The host of a special address, serialised.
@@ -438,8 +446,7 @@ std::optional<Endereco> nao_especial(const string& esquema, string_view s) {
     if (!c.empty()) texto += sem_pontos(codificado(c, Conjunto::caminho));
   } else {
     partes(s, c, q, f);
-    texto += c.starts_with("/") ? sem_pontos(codificado(c, Conjunto::caminho))
-                                : codificado(c, Conjunto::controle);
+    texto += c.starts_with("/") ? sem_pontos(codificado(c, Conjunto::caminho)) : codificado(c, Conjunto::controle);
   }
   texto += codificado(q, Conjunto::consulta);
   e.pedido = texto;
@@ -455,9 +462,8 @@ std::optional<Endereco> analisar_endereco(string_view entrada, const Endereco* b
   std::size_t i = 0;
   if (!s.empty() && alfa(static_cast<unsigned char>(s[0]))) {
     i = 1;
-    while (i < s.size() && (alfa(static_cast<unsigned char>(s[i])) ||
-                            digito(static_cast<unsigned char>(s[i])) || s[i] == '+' ||
-                            s[i] == '-' || s[i] == '.')) {
+    while (i < s.size() && (alfa(static_cast<unsigned char>(s[i])) || digito(static_cast<unsigned char>(s[i])) ||
+                            s[i] == '+' || s[i] == '-' || s[i] == '.')) {
       ++i;
     }
     if (i == s.size() || s[i] != ':') i = 0;

@@ -13,16 +13,16 @@
 namespace jogo {
 
 struct Endereco {
-  std::string esquema;   // lower case, without ":"
-  std::string texto;     // the serialisation, without user information
-  std::string pedido;    // what the client requests: `texto` without its fragment
-  std::string usuario;   // user name, percent-decoded ("" when none)
-  std::string senha;     // password, percent-decoded ("" when none)
+  std::string esquema;    // lower case, without ":"
+  std::string texto;      // the serialisation, without user information
+  std::string pedido;     // what the client requests: `texto` without its fragment
+  std::string usuario;    // user name, percent-decoded ("" when none)
+  std::string senha;      // password, percent-decoded ("" when none)
   bool especial = false;  // http, https, ws, wss, ftp or file
 
   // Parts kept for resolving a relative address against this one (special schemes only).
-  std::string host;       // serialised host
-  std::string porta;      // "" for the scheme's default port
+  std::string host;         // serialised host
+  std::string porta;        // "" for the scheme's default port
   std::string usuario_cod;  // user name and password as they stand in the address (encoded)
   std::string senha_cod;
   std::string caminho;    // begins with "/"

@@ -61,17 +61,15 @@ bool ponto_da_curva(const std::uint8_t codigo[32]) {
   BIGNUM* t = BN_CTX_get(ctx.get());
   BIGNUM* um = BN_CTX_get(ctx.get());
   if (um == nullptr) shell::fatal("sem memória");
-  bool ok = BN_set_bit(p, 255) == 1 && BN_sub_word(p, 19) == 1 && BN_one(um) == 1 &&
-            BN_lebin2bn(y_le, 32, y) != nullptr;
+  bool ok =
+      BN_set_bit(p, 255) == 1 && BN_sub_word(p, 19) == 1 && BN_one(um) == 1 && BN_lebin2bn(y_le, 32, y) != nullptr;
   if (!ok) shell::fatal("sem memória");
   if (BN_cmp(y, p) >= 0) return false;
   // d = -121665 / 121666 (mod p)
-  ok = BN_set_word(t, 121666) == 1 && BN_mod_inverse(d, t, p, ctx.get()) != nullptr &&
-       BN_mul_word(d, 121665) == 1 && BN_nnmod(d, d, p, ctx.get()) == 1 && BN_sub(d, p, d) == 1 &&
-       BN_mod_sqr(t, y, p, ctx.get()) == 1 &&            // y^2
-       BN_mod_sub(u, t, um, p, ctx.get()) == 1 &&         // y^2 - 1
-       BN_mod_mul(v, d, t, p, ctx.get()) == 1 &&
-       BN_mod_add(v, v, um, p, ctx.get()) == 1;          // d y^2 + 1, never 0 mod p
+  ok = BN_set_word(t, 121666) == 1 && BN_mod_inverse(d, t, p, ctx.get()) != nullptr && BN_mul_word(d, 121665) == 1 &&
+       BN_nnmod(d, d, p, ctx.get()) == 1 && BN_sub(d, p, d) == 1 && BN_mod_sqr(t, y, p, ctx.get()) == 1 &&  // y^2
+       BN_mod_sub(u, t, um, p, ctx.get()) == 1 &&                                                           // y^2 - 1
+       BN_mod_mul(v, d, t, p, ctx.get()) == 1 && BN_mod_add(v, v, um, p, ctx.get()) == 1;  // d y^2 + 1, never 0 mod p
   if (!ok) shell::fatal("sem memória");
   if (BN_mod_inverse(v, v, p, ctx.get()) == nullptr) return false;
   if (BN_mod_mul(t, u, v, p, ctx.get()) != 1) shell::fatal("sem memória");  // x^2
@@ -118,8 +116,14 @@ bool texto_bem_formado(std::string_view s) noexcept {
     if (c != '\\') continue;
     if (++i == s.size()) return false;
     switch (s[i]) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-        break;
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't': break;
       case 'u':
         if (s.size() - i <= 4) return false;
         for (std::size_t k = 1; k <= 4; ++k) {
@@ -127,8 +131,7 @@ bool texto_bem_formado(std::string_view s) noexcept {
         }
         i += 4;
         break;
-      default:
-        return false;
+      default: return false;
     }
   }
   return false;
@@ -257,8 +260,7 @@ bool ler_inteiro(od::value e, std::uint64_t maximo, std::uint64_t& valor) {
 
 Falha ler_u32(od::value e, std::uint32_t& valor) {
   std::uint64_t v = 0;
-  if (!ler_inteiro(e, std::numeric_limits<std::uint32_t>::max(), v))
-    return "esperado um inteiro de 0 a 4294967295";
+  if (!ler_inteiro(e, std::numeric_limits<std::uint32_t>::max(), v)) return "esperado um inteiro de 0 a 4294967295";
   valor = static_cast<std::uint32_t>(v);
   return {};
 }
@@ -385,7 +387,7 @@ class CaminhosVistos {
   bool inserir(std::size_t n) {
     std::vector<std::uint32_t>& t = casas();
     const std::string_view caminho = arquivos_[n].caminho;
-    for (std::size_t i = std::hash<std::string_view>{}(caminho) & mascara_;; i = (i + 1) & mascara_) {
+    for (std::size_t i = std::hash<std::string_view>{}(caminho)&mascara_;; i = (i + 1) & mascara_) {
       if (t[i] == 0) {
         t[i] = static_cast<std::uint32_t>(n + 1);  // a document below 4 GiB has fewer entries
         return true;
@@ -442,15 +444,15 @@ Resultado<Manifesto> ler_manifesto(std::string_view lista_bytes) {
     return error(simdjson::error_message(erro));
   }
   Manifesto m;
-  const Falha f = ler_registro(documento, 1, campos_manifesto, esperado_manifesto(),
-                               [&m](std::size_t i, od::value v) -> Falha {
-    switch (i) {
-      case 0: return ler_u32(v, m.formato);
-      case 1: return ler_u32(v, m.versao);
-      case 2: return ler_texto(v, m.gerado);
-      default: return ler_arquivos(v, m.arquivos);
-    }
-  });
+  const Falha f =
+      ler_registro(documento, 1, campos_manifesto, esperado_manifesto(), [&m](std::size_t i, od::value v) -> Falha {
+        switch (i) {
+          case 0: return ler_u32(v, m.formato);
+          case 1: return ler_u32(v, m.versao);
+          case 2: return ler_texto(v, m.gerado);
+          default: return ler_arquivos(v, m.arquivos);
+        }
+      });
   if (f) return error(*f);
   // Only JSON white space may follow the value.
   const char* resto = nullptr;

@@ -15,8 +15,8 @@ namespace jogo {
 
 // One file of the game.
 struct Arquivo {
-  std::string caminho;  // path as the game page requests it; passes caminho_valido
-  std::string sha256;   // 64 lower-case hexadecimal digits; also the stored file's name
+  std::string caminho;        // path as the game page requests it; passes caminho_valido
+  std::string sha256;         // 64 lower-case hexadecimal digits; also the stored file's name
   std::uint64_t tamanho = 0;  // bytes, at most 64 MiB
 };
 

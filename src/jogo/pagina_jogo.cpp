@@ -6,8 +6,7 @@
 namespace jogo {
 
 bool servidor_permitido(std::string_view api) noexcept {
-  return api == "http://localhost:3000" || api == "http://127.0.0.1:3000" ||
-         api.substr(0, 8) == "https://";
+  return api == "http://localhost:3000" || api == "http://127.0.0.1:3000" || api.substr(0, 8) == "https://";
 }
 
 std::string codificar_url(std::string_view texto) {
@@ -15,8 +14,8 @@ std::string codificar_url(std::string_view texto) {
   std::string s;
   s.reserve(texto.size() * 3);
   for (unsigned char c : texto) {
-    const bool livre = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
+    const bool livre = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~';
     if (livre) {
       s += static_cast<char>(c);
     } else {

@@ -125,8 +125,7 @@ shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_vi
   return resposta(200, kHtml, std::move(*dados));
 }
 
-void protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req,
-                    shell::SchemeResponder responder) {
+void protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req, shell::SchemeResponder responder) {
   responder(responder_jogo(*ctx.app, req.url));
 }
 

@@ -14,8 +14,7 @@ namespace jogo {
 // The scheme handler registered at start-up: hands exactly one response to `responder` before it
 // returns. Method, headers, body and the web-view label are never looked at, so every method is
 // answered as a GET.
-void protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req,
-                    shell::SchemeResponder responder);
+void protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req, shell::SchemeResponder responder);
 
 // The answer for the address `url`, with the game folder and Estado reached through `app`.
 // Stops the process when no Estado is managed.

@@ -44,8 +44,8 @@ std::string texto_som(const nlohmann::json& snd) {
     if (it != snd.end() && it->is_boolean() && !it->get<bool>()) on = false;
   }
   // Keys in byte order: on, vm, vs.
-  return std::string("{\"on\":") + (on ? "true" : "false") + ",\"vm\":" +
-         texto_volume(volume(snd, "vm", 0.45)) + ",\"vs\":" + texto_volume(volume(snd, "vs", 0.7)) + "}";
+  return std::string("{\"on\":") + (on ? "true" : "false") + ",\"vm\":" + texto_volume(volume(snd, "vm", 0.45)) +
+         ",\"vs\":" + texto_volume(volume(snd, "vs", 0.7)) + "}";
 }
 
 void acrescentar_item(std::string& script, std::string_view chave, std::string_view valor) {

@@ -11,18 +11,9 @@
 namespace torvanel {
 
 inline constexpr std::array<std::string_view, 13> kOperacoesPermitidas = {
-    "event:allow-emit",
-    "event:allow-emit-to",
-    "event:allow-listen",
-    "event:allow-unlisten",
-    "process:allow-restart",
-    "updater:allow-check",
-    "updater:allow-download",
-    "updater:allow-download-and-install",
-    "updater:allow-install",
-    "window:allow-center",
-    "window:allow-close",
-    "window:allow-set-fullscreen",
+    "event:allow-emit",      "event:allow-emit-to", "event:allow-listen",     "event:allow-unlisten",
+    "process:allow-restart", "updater:allow-check", "updater:allow-download", "updater:allow-download-and-install",
+    "updater:allow-install", "window:allow-center", "window:allow-close",     "window:allow-set-fullscreen",
     "window:allow-set-size",
 };
 

@@ -22,8 +22,7 @@ struct Evento {
 
 class AppGravador : public shell::AppHandle {
  public:
-  explicit AppGravador(std::string identificador = "com.halvenmoor.torvanel")
-      : id_(std::move(identificador)) {}
+  explicit AppGravador(std::string identificador = "com.halvenmoor.torvanel") : id_(std::move(identificador)) {}
 
   const std::string& identifier() const override { return id_; }
 

@@ -15,8 +15,7 @@
 namespace teste {
 
 // Writes each (path, contents) under `pasta`, making sub-folders.
-inline void escrever_arquivos(const std::filesystem::path& pasta,
-                              const std::map<std::string, std::string>& arquivos) {
+inline void escrever_arquivos(const std::filesystem::path& pasta, const std::map<std::string, std::string>& arquivos) {
   for (const auto& [caminho, conteudo] : arquivos) {
     const auto p = pasta / caminho;
     std::filesystem::create_directories(p.parent_path());

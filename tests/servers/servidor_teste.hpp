@@ -51,8 +51,8 @@ inline std::string ler_arquivo_texto(const std::filesystem::path& p) {
 inline std::string raiz_teste_pem() { return ler_arquivo_texto(fixtures_download() / "raiz-teste.pem"); }
 
 struct OpcoesServidor {
-  std::string raiz;  // folder whose files are served ("" for none)
-  bool tls = false;  // HTTPS with tests/fixtures/download/servidor.pem (test root, IP 127.0.0.1)
+  std::string raiz;         // folder whose files are served ("" for none)
+  bool tls = false;         // HTTPS with tests/fixtures/download/servidor.pem (test root, IP 127.0.0.1)
   std::string certificado;  // another certificate and key instead (with tls)
   std::string chave;
 };
@@ -119,9 +119,9 @@ inline bool aceita_conexao(int porta) {
 // Every member has its own initialiser, so that designated initialisers may leave any of them out.
 struct OpcoesNginx {
   std::string raiz{};  // the folder served at "/"
-  bool tls = false;  // HTTPS with the test root's server certificate
+  bool tls = false;    // HTTPS with the test root's server certificate
   int keepalive_requests = 100000;
-  std::string extra{};  // further directives for the server block (e.g. a location with limit_rate)
+  std::string extra{};        // further directives for the server block (e.g. a location with limit_rate)
   std::string certificado{};  // another certificate and key instead (with tls)
   std::string chave{};
 };
@@ -134,14 +134,13 @@ class NginxTeste {
     std::filesystem::create_directories(p / "logs");
     std::filesystem::create_directories(p / "temp");
     // nginx's workers may run as another user: let them through the temporary folders.
-    std::filesystem::permissions(p, std::filesystem::perms::all & ~std::filesystem::perms::others_write &
-                                        ~std::filesystem::perms::group_write);
+    std::filesystem::permissions(
+        p, std::filesystem::perms::all & ~std::filesystem::perms::others_write & ~std::filesystem::perms::group_write);
     for (int tentativa = 0; tentativa < 5; ++tentativa) {
       porta_ = porta_livre();
       std::ofstream c(p / "nginx.conf");
       c << "daemon off;\nmaster_process on;\nworker_processes 1;\n"
-        << (geteuid() == 0 ? "user root;\n" : "")
-        << "pid " << (p / "nginx.pid").string() << ";\n"
+        << (geteuid() == 0 ? "user root;\n" : "") << "pid " << (p / "nginx.pid").string() << ";\n"
         << "error_log " << (p / "logs/error.log").string() << " warn;\n"
         << "events { worker_connections 256; }\n"
         << "http {\n  access_log off;\n  default_type application/octet-stream;\n"
@@ -155,8 +154,8 @@ class NginxTeste {
       if (o.tls) {
         c << "    ssl_certificate "
           << (o.certificado.empty() ? (fixtures_download() / "servidor.pem").string() : o.certificado) << ";\n"
-          << "    ssl_certificate_key "
-          << (o.chave.empty() ? (fixtures_download() / "servidor.key").string() : o.chave) << ";\n";
+          << "    ssl_certificate_key " << (o.chave.empty() ? (fixtures_download() / "servidor.key").string() : o.chave)
+          << ";\n";
       }
       c << "    root " << o.raiz << ";\n    " << o.extra << "\n  }\n}\n";
       c.close();

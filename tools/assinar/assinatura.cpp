@@ -44,8 +44,7 @@ std::string chave_publica(const Chave& chave) { return jogo::base64_codificar(ch
 
 std::string assinar(const Chave& chave, std::string_view bytes) {
   std::uint8_t sig[crypto_sign_BYTES];
-  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                       chave.secreta);
+  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), chave.secreta);
   return jogo::base64_codificar(sig);
 }
 
@@ -121,8 +120,8 @@ jogo::Resultado<std::vector<jogo::Arquivo>> arquivos_da_pasta(const fs::path& pa
   return arquivos;
 }
 
-jogo::Resultado<void> publicar(const Chave& chave, const fs::path& pasta, std::uint32_t versao,
-                               std::string_view gerado, const fs::path& saida) {
+jogo::Resultado<void> publicar(const Chave& chave, const fs::path& pasta, std::uint32_t versao, std::string_view gerado,
+                               const fs::path& saida) {
   auto arquivos = arquivos_da_pasta(pasta);
   if (!arquivos) return jogo::error(arquivos.take_error());
   if (!jogo::tem_index_html(*arquivos)) return jogo::error(pasta.string() + ": falta index.html");

@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   out << "const shell::EmbeddedAsset tabela[] = {\n" << table.str();
   if (n == 0) out << "    {\"\", nullptr, 0, 0},\n";
   out << "};\n}  // namespace\n\n"
-      << "std::span<const shell::EmbeddedAsset> " << function << "() { return std::span<const shell::EmbeddedAsset>(tabela, "
-      << n << "); }\n";
+      << "std::span<const shell::EmbeddedAsset> " << function
+      << "() { return std::span<const shell::EmbeddedAsset>(tabela, " << n << "); }\n";
 
   const std::string tmp = std::string(argv[2]) + ".tmp";
   {

@@ -31,7 +31,7 @@ struct BridgeRequest {
   std::string page_url;  // from the relay's header line; empty when that line cannot be read
   std::string nonce;
   std::uint64_t id = 0;
-  std::string command;    // empty when it cannot be read
+  std::string command;  // empty when it cannot be read
   nlohmann::json args = nlohmann::json::object();
   // Set when the request breaks a bound: the argument error to answer with, naming the command and
   // the argument where the fault lies. The call is still judged by the grant first, so a page that

@@ -41,9 +41,9 @@ struct Config {
   std::string version;
   std::string identifier;
   std::vector<WindowConfig> windows;
-  std::string asset_scheme = "app";       // the shell's own scheme for the embedded assets
-  std::string webview_data_folder = "webview";  // below the local data folder of the identifier
-  bool automation_allowed = false;        // only the test build lets WebDriver drive the view
+  std::string asset_scheme = "app";               // the shell's own scheme for the embedded assets
+  std::string webview_data_folder = "webview";    // below the local data folder of the identifier
+  bool automation_allowed = false;                // only the test build lets WebDriver drive the view
   std::map<std::string, nlohmann::json> plugins;  // plugin settings by plugin name
 };
 

@@ -62,8 +62,8 @@ Result<std::shared_ptr<Core>> Core::assemble(BuildParts parts, Context context, 
   }
   Router router(context.grant, std::move(local));
   router.set_command_handler(std::move(parts.commands));
-  std::shared_ptr<Core> core(new Core(std::move(context), std::move(router), std::move(parts.state),
-                                      std::move(parts.schemes)));
+  std::shared_ptr<Core> core(
+      new Core(std::move(context), std::move(router), std::move(parts.state), std::move(parts.schemes)));
   for (auto& op : event_operations(core->events_)) core->router_.add_operation("event", std::move(op));
   for (auto& op : window_ops) {
     if (!core->router_.add_operation("window", std::move(op))) return error("window operation registered twice");
@@ -75,7 +75,8 @@ Result<std::shared_ptr<Core>> Core::assemble(BuildParts parts, Context context, 
                     &core->context_.package};
     if (auto r = p->init(init); !r) return error("plugin " + name + ": " + r.error());
     for (auto& op : p->operations()) {
-      if (!core->router_.add_operation(name, std::move(op))) return error("plugin " + name + ": operation registered twice");
+      if (!core->router_.add_operation(name, std::move(op)))
+        return error("plugin " + name + ": operation registered twice");
     }
     core->plugins_.push_back(std::move(p));
   }

@@ -39,8 +39,11 @@ class Core : public AppHandle {
 
  private:
   Core(Context context, Router router, StateStore state, std::vector<SchemeRegistration> schemes)
-      : context_(std::move(context)), router_(std::move(router)), state_(std::move(state)),
-        schemes_(std::move(schemes)), events_(std::make_shared<EventHub>()) {}
+      : context_(std::move(context)),
+        router_(std::move(router)),
+        state_(std::move(state)),
+        schemes_(std::move(schemes)),
+        events_(std::make_shared<EventHub>()) {}
 
   Context context_;
   Router router_;

@@ -63,7 +63,8 @@ std::size_t EventHub::page_listener_count() const {
   return pages_.size();
 }
 
-Result<void> EventHub::emit(std::string_view event, const std::string& payload_json, std::optional<std::string> target) {
+Result<void> EventHub::emit(std::string_view event, const std::string& payload_json,
+                            std::optional<std::string> target) {
   if (!valid_event_name(event)) return error("invalid event name: " + std::string(event));
   if (!nlohmann::json::accept(payload_json)) return error("invalid payload for event " + std::string(event));
   // The event belongs to the listeners registered now; one that subscribes before the delivery runs

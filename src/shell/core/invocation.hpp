@@ -35,11 +35,11 @@ class Responder {
 };
 
 struct Invocation {
-  std::string command;          // the command name, as the page sent it
-  nlohmann::json args;          // a JSON object of arguments
+  std::string command;             // the command name, as the page sent it
+  nlohmann::json args;             // a JSON object of arguments
   std::shared_ptr<AppHandle> app;  // handle of the invoking window's application
-  std::string window_label;     // label of the invoking window
-  std::string page_url;         // address of the calling page
+  std::string window_label;        // label of the invoking window
+  std::string page_url;            // address of the calling page
   Responder responder;
   std::shared_ptr<ChannelSink> channels;  // where the calling page's progress channels are reached
   // Set when the page's request broke a bound of the bridge (bridge_request.hpp): the argument error

@@ -7,13 +7,13 @@ namespace shell {
 
 std::string content_type_for(std::string_view key) {
   static const std::pair<const char*, const char*> kinds[] = {
-      {".html", "text/html"},       {".htm", "text/html"},           {".json", "application/json"},
-      {".js", "text/javascript"},   {".mjs", "text/javascript"},     {".css", "text/css"},
-      {".png", "image/png"},        {".jpg", "image/jpeg"},          {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},        {".webp", "image/webp"},         {".svg", "image/svg+xml"},
-      {".ico", "image/x-icon"},     {".woff2", "font/woff2"},        {".woff", "font/woff"},
-      {".ttf", "font/ttf"},         {".txt", "text/plain"},          {".wasm", "application/wasm"},
-      {".mp3", "audio/mpeg"},       {".ogg", "audio/ogg"},           {".wav", "audio/wav"},
+      {".html", "text/html"},     {".htm", "text/html"},       {".json", "application/json"},
+      {".js", "text/javascript"}, {".mjs", "text/javascript"}, {".css", "text/css"},
+      {".png", "image/png"},      {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},      {".webp", "image/webp"},     {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},   {".woff2", "font/woff2"},    {".woff", "font/woff"},
+      {".ttf", "font/ttf"},       {".txt", "text/plain"},      {".wasm", "application/wasm"},
+      {".mp3", "audio/mpeg"},     {".ogg", "audio/ogg"},       {".wav", "audio/wav"},
   };
   const auto dot = key.rfind('.');
   const auto slash = key.rfind('/');

@@ -16,9 +16,7 @@ bool Grant::allows(std::string_view permission, std::string_view window_label, P
   return std::find(r.windows.begin(), r.windows.end(), window_label) != r.windows.end();
 }
 
-std::string scheme_origin(std::string_view scheme) {
-  return std::string(scheme) + "://localhost/";
-}
+std::string scheme_origin(std::string_view scheme) { return std::string(scheme) + "://localhost/"; }
 
 PageKind classify_page(std::string_view url, const std::vector<std::string>& local_origins) {
   for (const auto& o : local_origins) {

@@ -77,9 +77,9 @@ class InputFile {
   void close() noexcept;
 
   static constexpr std::intptr_t kClosed = -1;  // also Windows' INVALID_HANDLE_VALUE
-  std::intptr_t handle_;  // file descriptor, or HANDLE on Windows
+  std::intptr_t handle_;                        // file descriptor, or HANDLE on Windows
   std::uint64_t size_;
-  std::uint64_t left_;    // bytes the bound still allows
+  std::uint64_t left_;  // bytes the bound still allows
 };
 
 // The whole of a regular file, by the rules of InputFile.

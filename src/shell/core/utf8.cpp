@@ -28,10 +28,16 @@ std::size_t seq_len(std::string_view s, std::size_t i, std::size_t& bad) {
     return 0;
   }
   for (std::size_t k = 1; k < n; ++k) {
-    if (i + k >= s.size()) { bad = k; return 0; }
+    if (i + k >= s.size()) {
+      bad = k;
+      return 0;
+    }
     const std::uint8_t d = b(i + k);
     const std::uint8_t l = (k == 1) ? lo : 0x80, h = (k == 1) ? hi : 0xBF;
-    if (d < l || d > h) { bad = k; return 0; }
+    if (d < l || d > h) {
+      bad = k;
+      return 0;
+    }
   }
   return n;
 }
@@ -41,7 +47,10 @@ std::size_t seq_len(std::string_view s, std::size_t i, std::size_t& bad) {
 bool utf8_valid(std::string_view s) {
   std::size_t i = 0, bad = 0;
   while (i < s.size()) {
-    if (static_cast<std::uint8_t>(s[i]) < 0x80) { ++i; continue; }
+    if (static_cast<std::uint8_t>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t n = seq_len(s, i, bad);
     if (n == 0) return false;
     i += n;

@@ -109,15 +109,15 @@ Result<void> ShellApplication::init() {
   if (const auto& icon = core_->context().default_icon; icon && !icon->png.empty()) {
     // Told the format: a loader that has to guess it would load the system's MIME database first.
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
-    const bool ok = loader && gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(icon->png.data()),
+    const bool ok = loader &&
+                    gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(icon->png.data()),
                                             icon->png.size(), nullptr) &&
                     gdk_pixbuf_loader_close(loader.get(), nullptr);
     if (GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr) gtk_window_set_default_icon(pb);
   } else if (icon && icon->width > 0 && icon->height > 0 &&
              icon->rgba.size() == static_cast<std::size_t>(icon->width) * static_cast<std::size_t>(icon->height) * 4) {
-    auto pb = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                                     icon->width, icon->height, icon->width * 4,
-                                                                     nullptr, nullptr));
+    auto pb = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+        icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height, icon->width * 4, nullptr, nullptr));
     gtk_window_set_default_icon(pb.get());
   }
 
@@ -157,9 +157,9 @@ void ShellApplication::create_windows() {
     add("Object.defineProperty(window,'__ponte_rotulo',{value:" + nlohmann::json(wc.label).dump() + "});", nullptr);
     for (const auto& s : ctx.scripts) add(s, nullptr);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                              "user-content-manager", ucm.get(), "is-controlled-by-automation",
-                                              automation ? TRUE : FALSE, nullptr));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                     ucm.get(), "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
     set_view_label(view, wc.label);
     WebKitSettings* st = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(st, wc.devtools ? TRUE : FALSE);
@@ -191,8 +191,9 @@ void ShellApplication::create_windows() {
 
     webkit_user_content_manager_register_script_message_handler_in_world(ucm.get(), "ponte", kWorld);
     auto* hooks = new ViewHooks{this, w};
-    g_signal_connect_data(ucm.get(), "script-message-received::ponte", G_CALLBACK(on_message), hooks,
-                          [](gpointer p, GClosure*) { delete static_cast<ViewHooks*>(p); }, GConnectFlags(0));
+    g_signal_connect_data(
+        ucm.get(), "script-message-received::ponte", G_CALLBACK(on_message), hooks,
+        [](gpointer p, GClosure*) { delete static_cast<ViewHooks*>(p); }, GConnectFlags(0));
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), this);
 
@@ -289,8 +290,10 @@ namespace shell {
 void request_exit(int status) {
   gtk::g_exit_status.store(status);
   post_to_main([] {
-    if (gtk_main_level() > 0) gtk_main_quit();
-    else std::exit(gtk::g_exit_status.load());
+    if (gtk_main_level() > 0)
+      gtk_main_quit();
+    else
+      std::exit(gtk::g_exit_status.load());
   });
 }
 

@@ -25,7 +25,9 @@ class Pending {
   explicit Pending(WebKitURISchemeRequest* r) : request_(GObjectPtr<WebKitURISchemeRequest>::ref(r)) {}
   ~Pending() {
     if (!answered_.exchange(true)) {
-      post_to_main([req = request_] { finish(req, SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no response"}); });
+      post_to_main([req = request_] {
+        finish(req, SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no response"});
+      });
     }
   }
   void answer(SchemeResponse r) {
@@ -39,8 +41,8 @@ class Pending {
     // so a large file is never copied on its way out.
     const auto length = static_cast<gint64>(r.body.size());
     auto* body = new std::string(std::move(r.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     auto resp = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));

@@ -45,8 +45,10 @@ std::vector<Operation> window_operations(std::shared_ptr<Windows> windows) {
   ops.push_back(op("set_fullscreen", [](Window& w, Invocation& inv) {
     auto on = arg_bool(inv, "value");
     if (!on) return inv.responder.reject(on.take_error());
-    if (*on) gtk_window_fullscreen(w.window());
-    else gtk_window_unfullscreen(w.window());
+    if (*on)
+      gtk_window_fullscreen(w.window());
+    else
+      gtk_window_unfullscreen(w.window());
     inv.responder.resolve(nullptr);
   }));
   ops.push_back(op("set_size", [](Window& w, Invocation& inv) {

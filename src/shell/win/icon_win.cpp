@@ -92,8 +92,7 @@ std::optional<Icon> default_window_icon() {
   int cy = GetSystemMetrics(SM_CYICON);
   if (cx <= 0) cx = 32;
   if (cy <= 0) cy = 32;
-  HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512), IMAGE_ICON, cx, cy,
-                           LR_DEFAULTCOLOR);
+  HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR);
   if (icon == nullptr) return std::nullopt;
   auto image = win::icon_rgba(static_cast<HICON>(icon));
   DestroyIcon(static_cast<HICON>(icon));

@@ -99,7 +99,8 @@ Result<std::size_t> InputFile::read(char* buf, std::size_t n) {
 
 Result<void> OutputFile::create(const std::filesystem::path& path) {
   (void)close();
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
   handle_ = as_int(h);
   return {};

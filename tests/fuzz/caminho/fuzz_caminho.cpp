@@ -13,7 +13,8 @@ bool referencia(std::string_view c) {
   std::size_t inicio = 0;
   while (true) {
     const std::size_t barra = c.find('/', inicio);
-    const std::string segmento(c.substr(inicio, barra == std::string_view::npos ? std::string_view::npos : barra - inicio));
+    const std::string segmento(
+        c.substr(inicio, barra == std::string_view::npos ? std::string_view::npos : barra - inicio));
     if (segmento.empty() || segmento == "." || segmento == "..") return false;
     for (const char ch : segmento) {
       if (std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._").find(ch) ==

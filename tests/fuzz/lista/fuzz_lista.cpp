@@ -31,7 +31,7 @@ void conferir(std::string_view lista, const jogo::Resultado<jogo::Manifesto>& r)
   if (!r) {
     const std::string& e = r.error();
     static const std::unordered_set<std::string> textos = {
-        "chave pública inválida", "assinatura inválida", "a assinatura da lista de arquivos não confere",
+        "chave pública inválida",     "assinatura inválida",           "a assinatura da lista de arquivos não confere",
         "lista de arquivos ilegível", "formato de lista desconhecido", "lista de arquivos inválida"};
     const std::string_view item = "item inválido na lista: ";
     exigir(textos.count(e) == 1 || e.starts_with(item));
@@ -63,10 +63,8 @@ void conferir_malformado(std::string_view lista) {
     case simdjson::NUMBER_ERROR:
     case simdjson::NUMBER_OUT_OF_RANGE:
     case simdjson::STRING_ERROR:
-    case simdjson::DEPTH_ERROR:
-      return;
-    default:
-      exigir(!jogo::ler_manifesto(lista));
+    case simdjson::DEPTH_ERROR: return;
+    default: exigir(!jogo::ler_manifesto(lista));
   }
 }
 
@@ -90,12 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
       conferir(resto, jogo::verificar_lista(resto, assinar::assinar(*chave, resto), publica));
       conferir_malformado(resto);
       break;
-    case 1:
-      conferir(depois, jogo::verificar_lista(depois, antes, publica));
-      break;
-    default:
-      conferir(depois, jogo::verificar_lista(depois, assinar::assinar(*chave, depois), antes));
-      break;
+    case 1: conferir(depois, jogo::verificar_lista(depois, antes, publica)); break;
+    default: conferir(depois, jogo::verificar_lista(depois, assinar::assinar(*chave, depois), antes)); break;
   }
   return 0;
 }

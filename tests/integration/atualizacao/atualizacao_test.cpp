@@ -47,7 +47,8 @@ std::vector<std::string> payloads(const AppGravador& app) {
 // The events of a run in which the entries in `baixadas` (0-based) were downloaded and the others
 // found stored: per entry, in order, chunk events with `feito` rising within the entry, then the
 // final event; the last chunk event carries the final event's `feito`.
-void espera_eventos(const std::vector<jogo::Progresso>& ev, const jogo::Manifesto& m, const std::set<std::size_t>& baixadas) {
+void espera_eventos(const std::vector<jogo::Progresso>& ev, const jogo::Manifesto& m,
+                    const std::set<std::size_t>& baixadas) {
   const std::uint64_t n = m.arquivos.size();
   std::uint64_t total = 0;
   for (const auto& a : m.arquivos) total += a.tamanho;
@@ -158,7 +159,8 @@ TEST_F(Atualizacao, GuardaDeVersao) {
 TEST_F(Atualizacao, FalhaNaEntradaKMantemAVersaoAnteriorEAsEntradasDeAntes) {
   const auto v1 = publicar(1, {{"index.html", "v1"}});
   ASSERT_TRUE(atualizar().ok());
-  const auto v2 = publicar(2, {{"a.bin", bytes_variados(200000, 7)}, {"b.bin", "bê"}, {"c.bin", "cê"}, {"index.html", "v2"}});
+  const auto v2 =
+      publicar(2, {{"a.bin", bytes_variados(200000, 7)}, {"b.bin", "bê"}, {"c.bin", "cê"}, {"index.html", "v2"}});
   const std::string b = ler(no_servidor(v2.arquivos[1]));
   fs::remove(no_servidor(v2.arquivos[1]));
 

@@ -63,7 +63,8 @@ inline std::set<std::string> nomes(const fs::path& pasta) {
 inline jogo::Progresso ler_progresso(const std::string& payload) {
   jogo::Progresso p;
   unsigned long long f = 0, t = 0, a = 0, n = 0;
-  if (std::sscanf(payload.c_str(), R"({"feito":%llu,"total":%llu,"arquivo":%llu,"arquivos":%llu})", &f, &t, &a, &n) != 4 ||
+  if (std::sscanf(payload.c_str(), R"({"feito":%llu,"total":%llu,"arquivo":%llu,"arquivos":%llu})", &f, &t, &a, &n) !=
+          4 ||
       jogo::payload_progresso({f, t, a, n}) != payload) {
     ADD_FAILURE() << "payload fora da forma: " << payload;
   }

@@ -46,7 +46,8 @@ TEST_F(Falhas, AntesDaVirada) {
        [](Falhas&) { return "o servidor do jogo respondeu 404 Not Found"; }, nullptr},
       {"assinatura em falta", [](Falhas& f) { fs::remove(f.servidor_ / "manifest.sig"); },
        [](Falhas&) { return "o servidor do jogo respondeu 404 Not Found"; }, nullptr},
-      {"lista adulterada", [](Falhas& f) { escrever(f.servidor_ / "manifest.json", ler(f.servidor_ / "manifest.json") + " "); },
+      {"lista adulterada",
+       [](Falhas& f) { escrever(f.servidor_ / "manifest.json", ler(f.servidor_ / "manifest.json") + " "); },
        [](Falhas&) { return "a assinatura da lista de arquivos não confere"; }, nullptr},
       {"servidor fora do ar", [](Falhas& f) { f.nginx_.reset(); },
        [](Falhas&) {
@@ -65,14 +66,16 @@ TEST_F(Falhas, AntesDaVirada) {
       {"corpo um byte maior", [=](Falhas& f) { escrever(f.no_servidor(a(f)), ler(f.no_servidor(a(f))) + "!"); },
        [](Falhas&) { return "a.bin veio maior que o esperado: descartado"; },
        [=](Falhas& f) { EXPECT_EQ(nomes(f.loja_), std::set<std::string>{f.v1_.arquivos[0].sha256}); }},
-      {"corpo menor", [=](Falhas& f) {
+      {"corpo menor",
+       [=](Falhas& f) {
          auto s = ler(f.no_servidor(a(f)));
          s.pop_back();
          escrever(f.no_servidor(a(f)), s);
        },
        [](Falhas&) { return "a.bin não passou na conferência (hash): descartado. A versão instalada continua."; },
        [=](Falhas& f) { EXPECT_EQ(nomes(f.loja_), std::set<std::string>{f.v1_.arquivos[0].sha256}); }},
-      {"mesmo tamanho, outro conteúdo", [=](Falhas& f) {
+      {"mesmo tamanho, outro conteúdo",
+       [=](Falhas& f) {
          auto s = ler(f.no_servidor(a(f)));
          s[s.size() / 2] ^= 0x20;
          escrever(f.no_servidor(a(f)), s);
@@ -86,7 +89,8 @@ TEST_F(Falhas, AntesDaVirada) {
        [=](Falhas& f) {  // the complete temporary stays
          EXPECT_EQ(ler(f.temporario(a(f))), ler(f.no_servidor(a(f))));
        }},
-      {"instalado.json.novo não grava", [](Falhas& f) { fs::create_directories(f.pasta_ / "instalado.json.novo" / "x"); },
+      {"instalado.json.novo não grava",
+       [](Falhas& f) { fs::create_directories(f.pasta_ / "instalado.json.novo" / "x"); },
        [](Falhas&) { return "Is a directory (os error 21)"; },
        [](Falhas& f) {  // every file of version 2 placed; the list untouched
          for (const auto& e : f.v2_.arquivos) EXPECT_TRUE(fs::exists(f.na_loja(e))) << e.caminho;

@@ -51,8 +51,8 @@ std::string bytes_esperados(std::size_t n) {
 class Download : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                          "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    for (const char* v :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
       unsetenv(v);
     }
     http_ = new teste::ServidorTeste();
@@ -100,7 +100,9 @@ TEST_F(Download, AsTresLeiturasDoCorpo) {
   ASSERT_TRUE(r3) << r3.error();
   auto t = r3->ler_texto(kLimite, kExcedido);
   ASSERT_TRUE(t) << t.error();
-  EXPECT_EQ(*t, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(*t,
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 
   // A chunked body with a trailer, and a body ended by closing the connection.
   EXPECT_EQ(corpo_ou_erro(c, base() + "_/chunked"), "abcdefg");
@@ -110,9 +112,8 @@ TEST_F(Download, AsTresLeiturasDoCorpo) {
 TEST_F(Download, CabecalhosDoPedidoEAutorizacaoDoUsuarioDoEndereco) {
   auto c = cliente(base());
   const std::string porta = std::to_string(http_->porta());
-  EXPECT_EQ(corpo_ou_erro(c, base() + "_/eco"),
-            "GET /_/eco HTTP/1.1\r\nHost: 127.0.0.1:" + porta +
-                "\r\nUser-Agent: TORVANEL-launcher\r\nAccept: */*\r\n\r\n");
+  EXPECT_EQ(corpo_ou_erro(c, base() + "_/eco"), "GET /_/eco HTTP/1.1\r\nHost: 127.0.0.1:" + porta +
+                                                    "\r\nUser-Agent: TORVANEL-launcher\r\nAccept: */*\r\n\r\n");
   // User information leaves the address and goes as Basic authorisation, decoded.
   EXPECT_EQ(corpo_ou_erro(c, "http://us%40r:s%3Aenha@127.0.0.1:" + porta + "/_/eco"),
             "GET /_/eco HTTP/1.1\r\nHost: 127.0.0.1:" + porta +
@@ -169,8 +170,7 @@ TEST_F(Download, RedirecionamentosDezSeguemOnzeNao) {
     EXPECT_EQ(corpo_ou_erro(c, base() + "_/para" + codigo + "?../_/bytes/3"), bytes_esperados(3)) << codigo;
   }
   // Without https-only a redirect from plain HTTP to another plain HTTP address is followed.
-  EXPECT_EQ(corpo_ou_erro(c, base() + "_/para?http://127.0.0.1:" + std::to_string(http_->porta()) +
-                                 "/_/bytes/2"),
+  EXPECT_EQ(corpo_ou_erro(c, base() + "_/para?http://127.0.0.1:" + std::to_string(http_->porta()) + "/_/bytes/2"),
             bytes_esperados(2));
   // A scheme other than http and https is refused, with the target in its serialised form.
   EXPECT_EQ(corpo_ou_erro(c, base() + "_/para?FTP://Exemplo.org:21/a/../b"),
@@ -284,7 +284,10 @@ TEST_F(Download, ConexaoReaproveitadaEntrePedidos) {
   EXPECT_EQ(conexao(a), conexao(b));
   EXPECT_NE(a, b);
   // A response dropped unread does not disturb the next request.
-  { auto largada = c.buscar(base() + "_/bytes/500000"); ASSERT_TRUE(largada); }
+  {
+    auto largada = c.buscar(base() + "_/bytes/500000");
+    ASSERT_TRUE(largada);
+  }
   EXPECT_EQ(corpo_ou_erro(c, base() + "_/bytes/10"), bytes_esperados(10));
   // Two clients (two runs) share no connection.
   auto outro = cliente(base());
@@ -409,7 +412,8 @@ TEST(DownloadNginx, ArquivosEstaticos) {
     }
     EXPECT_EQ(total, grande.size());
     EXPECT_EQ(h.fim(), nome);
-    EXPECT_EQ(corpo_ou_erro(c, base + "arquivos/" + std::string(64, '0')), "o servidor do jogo respondeu 404 Not Found");
+    EXPECT_EQ(corpo_ou_erro(c, base + "arquivos/" + std::string(64, '0')),
+              "o servidor do jogo respondeu 404 Not Found");
     EXPECT_EQ(corpo_ou_erro(c, base + "manifest.sig"), "o servidor do jogo respondeu 404 Not Found");
   }
 }

@@ -4,8 +4,8 @@
 // that the test starts (the "child"), and the test then looks at what the copy left behind.
 #include <gtest/gtest.h>
 
-#include <sodium.h>
 #include <fcntl.h>
+#include <sodium.h>
 #include <spawn.h>
 #include <stdlib.h>
 
@@ -30,7 +30,6 @@ using nlohmann::json;
 namespace {
 
 const fs::path kFonte = TORVANEL_FONTE;
-
 
 class App : public shell::AppHandle {
  public:
@@ -107,7 +106,6 @@ struct Plugin {
   }
 };
 
-
 void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 }  // namespace
@@ -125,9 +123,9 @@ class PluginUpdater : public ::testing::Test {
     servidor_ = std::make_unique<teste::ServidoresAtualizacao>(www_, "");
     const auto& s = *servidor_;
     gravar(www_ / "pacote", teste::programa("0.141.0", 300 * 1024));
-    teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote").string() +
-              " 0.141.0 " + s.https("pacote") + " " + (kFonte / "tests/fixtures/chaves/updater.key").string() +
-              " 'Correções' " + www_.string() + " </dev/null >/dev/null");
+    teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote").string() + " 0.141.0 " +
+              s.https("pacote") + " " + (kFonte / "tests/fixtures/chaves/updater.key").string() + " 'Correções' " +
+              www_.string() + " </dev/null >/dev/null");
     std::string manifesto = teste::ler_arquivo_texto(www_ / "latest.json");
     auto com = [&](const std::string& nome, const std::string& de, const std::string& para) {
       std::string m = manifesto;
@@ -184,18 +182,15 @@ class PluginUpdater : public ::testing::Test {
     json r = json::parse(teste::ler_arquivo_texto(saida), nullptr, false);
     return {pasta, r};
   }
-
-
 };
 
 TEST_F(PluginUpdater, QuatroOperacoesComSuasPermissoes) {
   Plugin p(servidor_->https("latest.json"));
   EXPECT_EQ(p.p->name(), "updater");
-  std::map<std::string, std::string> esperado = {
-      {"check", "updater:allow-check"},
-      {"download", "updater:allow-download"},
-      {"install", "updater:allow-install"},
-      {"download_and_install", "updater:allow-download-and-install"}};
+  std::map<std::string, std::string> esperado = {{"check", "updater:allow-check"},
+                                                 {"download", "updater:allow-download"},
+                                                 {"install", "updater:allow-install"},
+                                                 {"download_and_install", "updater:allow-download-and-install"}};
   std::map<std::string, std::string> visto;
   for (auto& [nome, op] : p.ops) visto[nome] = op.permission;
   EXPECT_EQ(visto, esperado);

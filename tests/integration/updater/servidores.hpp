@@ -22,12 +22,12 @@ inline void sh(const std::string& cmd) {
 inline std::string certificado_outro_nome(const std::filesystem::path& pasta) {
   auto base = (pasta / "outro").string();
   auto raiz = fixtures_download();
-  sh("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=outro' -keyout " + base +
-     ".key -out " + base + ".csr 2>/dev/null");
+  sh("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=outro' -keyout " + base + ".key -out " +
+     base + ".csr 2>/dev/null");
   std::ofstream(base + ".ext") << "subjectAltName=DNS:outro.invalid\n";
   sh("openssl x509 -req -in " + base + ".csr -CA " + (raiz / "raiz-teste.pem").string() + " -CAkey " +
-     (raiz / "raiz-teste.key").string() + " -CAcreateserial -CAserial " + base + ".srl -days 2 -extfile " +
-     base + ".ext -out " + base + ".pem 2>/dev/null");
+     (raiz / "raiz-teste.key").string() + " -CAcreateserial -CAserial " + base + ".srl -days 2 -extfile " + base +
+     ".ext -out " + base + ".pem 2>/dev/null");
   return base;
 }
 
@@ -38,10 +38,12 @@ struct ServidoresAtualizacao {
   // `extra`: further directives for the trusted server.
   ServidoresAtualizacao(const std::filesystem::path& raiz, const std::string& extra)
       : confiavel({.raiz = raiz.string(), .tls = true, .extra = extra}),
-        estranho({.raiz = raiz.string(), .tls = true,
+        estranho({.raiz = raiz.string(),
+                  .tls = true,
                   .certificado = (fixtures_download() / "autoassinado.pem").string(),
                   .chave = (fixtures_download() / "autoassinado.key").string()}),
-        outro_nome({.raiz = raiz.string(), .tls = true,
+        outro_nome({.raiz = raiz.string(),
+                    .tls = true,
                     .certificado = certificado_outro_nome(certs.caminho()) + ".pem",
                     .chave = certs.caminho().string() + "/outro.key"}),
         http({.raiz = raiz.string()}) {}

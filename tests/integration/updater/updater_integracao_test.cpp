@@ -22,21 +22,20 @@ namespace {
 const fs::path kFonte = TORVANEL_FONTE;
 const fs::path kChave = kFonte / "tests/fixtures/chaves/updater.key";
 
-
 void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 std::string json_texto(const std::string& s) {
   std::string o = "\"";
   for (char c : s) {
-    if (c == '"' || c == '\\') o += '\\', o += c;
-    else if (c == '\n') o += "\\n";
-    else o += c;
+    if (c == '"' || c == '\\')
+      o += '\\', o += c;
+    else if (c == '\n')
+      o += "\\n";
+    else
+      o += c;
   }
   return o + "\"";
 }
-
-
-
 
 // A plain GET straight to `url` (no proxy): the body.
 std::string corpo_direto(const std::string& url) {
@@ -44,10 +43,11 @@ std::string corpo_direto(const std::string& url) {
   auto h = shell::curl::new_easy();
   shell::curl::Options o(h.get());
   o.set(CURLOPT_URL, url.c_str()).set(CURLOPT_PROXY, "").set(CURLOPT_WRITEDATA, &corpo);
-  o.set(CURLOPT_WRITEFUNCTION, +[](char* d, std::size_t, std::size_t n, void* s) {
-    static_cast<std::string*>(s)->append(d, n);
-    return n;
-  });
+  o.set(
+      CURLOPT_WRITEFUNCTION, +[](char* d, std::size_t, std::size_t n, void* s) {
+        static_cast<std::string*>(s)->append(d, n);
+        return n;
+      });
   EXPECT_TRUE(o.ok() && curl_easy_perform(h.get()) == CURLE_OK) << url;
   return corpo;
 }
@@ -70,31 +70,31 @@ class UpdaterReal : public ::testing::Test {
     raiz_pem_ = teste::raiz_teste_pem();
 
     sem_fim_ = std::make_unique<teste::ServidorTeste>();
-    std::string extra =
-        "location /sem-fim/ { proxy_pass " + sem_fim_->base() + "_/sem-fim/p/; proxy_buffering off; }\n"
-        "    location /sem-tamanho/ { alias " + www_.string() +
-        "/; sub_filter 'nunca-aparece' ''; sub_filter_types *; sub_filter_once off; }\n"
-        "    location = /volta-http { return 302 http://127.0.0.1:$server_port/pacote-novo; }";
+    std::string extra = "location /sem-fim/ { proxy_pass " + sem_fim_->base() +
+                        "_/sem-fim/p/; proxy_buffering off; }\n"
+                        "    location /sem-tamanho/ { alias " +
+                        www_.string() +
+                        "/; sub_filter 'nunca-aparece' ''; sub_filter_types *; sub_filter_once off; }\n"
+                        "    location = /volta-http { return 302 http://127.0.0.1:$server_port/pacote-novo; }";
     servidor_ = std::make_unique<teste::ServidoresAtualizacao>(www_, extra);
 
     // The packages, signed by the real minisign.
-    auto assinar = [](const fs::path& chave, const fs::path& arquivo, const fs::path& sig,
-                      const std::string& opcoes) {
-      teste::sh("minisign -S -q " + opcoes + " -s " + chave.string() + " -m " + arquivo.string() +
-                " -x " + sig.string() + " -t 'torvanel 0.141.0' </dev/null");
+    auto assinar = [](const fs::path& chave, const fs::path& arquivo, const fs::path& sig, const std::string& opcoes) {
+      teste::sh("minisign -S -q " + opcoes + " -s " + chave.string() + " -m " + arquivo.string() + " -x " +
+                sig.string() + " -t 'torvanel 0.141.0' </dev/null");
     };
     // The release tool signs the new version and writes its manifest.
     gravar(www_ / "pacote-novo", teste::programa("0.141.0"));
-    teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote-novo").string() +
-              " 0.141.0 " + servidor_->https("pacote-novo") + " " + kChave.string() +
-              " 'Correções e novidades' " + www_.string() + " </dev/null >/dev/null");
+    teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote-novo").string() + " 0.141.0 " +
+              servidor_->https("pacote-novo") + " " + kChave.string() + " 'Correções e novidades' " + www_.string() +
+              " </dev/null >/dev/null");
     // Changed after signing: one byte of the padding.
     std::string mudado = teste::programa("0.141.0");
     mudado[mudado.size() - 100] = '!';
     gravar(www_ / "pacote-mudado", mudado);
     fs::copy_file(www_ / "pacote-novo.minisig", www_ / "pacote-mudado.minisig");
-    teste::sh("minisign -G -W -p " + (base_ / "outra.pub").string() + " -s " +
-              (base_ / "outra.key").string() + " </dev/null >/dev/null");
+    teste::sh("minisign -G -W -p " + (base_ / "outra.pub").string() + " -s " + (base_ / "outra.key").string() +
+              " </dev/null >/dev/null");
     fs::copy_file(www_ / "pacote-novo", www_ / "pacote-outra");
     assinar(base_ / "outra.key", www_ / "pacote-outra", www_ / "pacote-outra.minisig", "");
     fs::copy_file(www_ / "pacote-novo", www_ / "pacote-legado");
@@ -105,8 +105,9 @@ class UpdaterReal : public ::testing::Test {
       std::string sig = teste::ler_arquivo_texto(www_ / (pacote + ".minisig"));
       gravar(www_ / nome, "{\"version\":\"" + versao +
                               "\",\"notes\":\"Novidades\\ndesta versão\",\"pub_date\":\"2026-12-01T10:00:00Z\","
-                              "\"platforms\":{\"" + plataforma + "\":{\"url\":" + json_texto(url) +
-                              ",\"signature\":" + json_texto(sig) + "}}}");
+                              "\"platforms\":{\"" +
+                              plataforma + "\":{\"url\":" + json_texto(url) + ",\"signature\":" + json_texto(sig) +
+                              "}}}");
     };
     const auto& s = *servidor_;
     manifesto("igual.json", "0.140.1", s.https("pacote-novo"), "pacote-novo");

@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void escrever(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 }  // namespace
 
@@ -103,4 +101,3 @@ TEST(ArquivoLocal, GravarTruncaEDizPorQueFalhou) {
   ASSERT_TRUE(cheio.criar("/dev/full").ok());
   EXPECT_EQ(cheio.escrever("x").error(), "No space left on device (os error 28)");
 }
-

@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void escrever(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 std::string ler(const fs::path& p) {
   auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
@@ -62,8 +60,8 @@ TEST(JogoAtualizar, FalhasAntesDaRedeLimpamABandeira) {
     std::string esperado;
   } casos[] = {
       {nullptr, "unknown path"},
-      {"arquivo", "Not a directory (os error 20)"},        // the game folder is a file
-      {"arquivo/jogo", "Not a directory (os error 20)"},   // a parent is a file
+      {"arquivo", "Not a directory (os error 20)"},       // the game folder is a file
+      {"arquivo/jogo", "Not a directory (os error 20)"},  // a parent is a file
   };
   for (const auto& c : casos) {
     if (c.pasta) {
@@ -114,12 +112,21 @@ TEST(GravarInstalado, CadaFalhaDeixaOQueDeveDeixar) {
     std::string json, sig;  // what instalado.json / instalado.sig hold afterwards
     std::set<std::string> nomes;
   } casos[] = {
-      {"instalado.json.novo", "Is a directory (os error 21)", "velha", "velha",
+      {"instalado.json.novo",
+       "Is a directory (os error 21)",
+       "velha",
+       "velha",
        {"instalado.json", "instalado.sig", "instalado.json.novo"}},
-      {"instalado.sig.novo", "Is a directory (os error 21)", "velha", "velha",
+      {"instalado.sig.novo",
+       "Is a directory (os error 21)",
+       "velha",
+       "velha",
        {"instalado.json", "instalado.sig", "instalado.json.novo", "instalado.sig.novo"}},
       // The second rename fails: the new signature lies beside the old list.
-      {"instalado.json", "Is a directory (os error 21)", "<Is a directory (os error 21)>", "SIG",
+      {"instalado.json",
+       "Is a directory (os error 21)",
+       "<Is a directory (os error 21)>",
+       "SIG",
        {"instalado.json", "instalado.sig", "instalado.json.novo"}},
   };
   for (const auto& c : casos) {
@@ -162,8 +169,8 @@ TEST(ConcluirGravacaoInterrompida, SoAListaNovaQueConfereComAAssinaturaEmUso) {
   enum Novo { kNada, kLista2, kLista2Cortada, kFifo };
   const struct {
     const char* nome;
-    Novo novo;                 // what instalado.json.novo is
-    std::string sig;           // instalado.sig
+    Novo novo;                            // what instalado.json.novo is
+    std::string sig;                      // instalado.sig
     std::optional<std::uint32_t> versao;  // installed afterwards
   } casos[] = {
       {"parada entre as renomeações", kLista2, sig2, 2},

@@ -81,8 +81,8 @@ const json kCfgPagina = {{"gfx", "medio"}, {"snd", nullptr}};
 }  // namespace
 
 TEST_F(Comandos, NomesQueNaoSaoDoJogoFicamParaOShell) {
-  for (const char* nome : {"Jogo_estado", "JOGO_ABRIR", "jogo_estado ", " jogo_abrir", "jogo_atualizar\n",
-                           "jogo", "", "plugin:process|exit"}) {
+  for (const char* nome : {"Jogo_estado", "JOGO_ABRIR", "jogo_estado ", " jogo_abrir", "jogo_atualizar\n", "jogo", "",
+                           "plugin:process|exit"}) {
     EXPECT_FALSE(invocar(nome, json::object()).has_value()) << nome;
   }
 }
@@ -128,8 +128,8 @@ TEST_F(Comandos, AbrirGuardaOScriptEDaOEndereco) {
 
   // Every query character of `api` is encoded: the address keeps exactly the parts api and t.
   r = abrir({{"api", "https://a.b/?x=1&t=2#\xc3\xa9 "}, {"cfg", kCfgPagina}, {"extra", 1}});
-  EXPECT_EQ(r.valor, json("jogo://localhost/index.html?api=https%3A%2F%2Fa.b%2F%3Fx%3D1%26t%3D2%23%C3%A9%20&t=" +
-                          kToken));
+  EXPECT_EQ(r.valor,
+            json("jogo://localhost/index.html?api=https%3A%2F%2Fa.b%2F%3Fx%3D1%26t%3D2%23%C3%A9%20&t=" + kToken));
 }
 
 TEST_F(Comandos, AbrirRecusadoDeixaOScriptAnterior) {

@@ -34,9 +34,9 @@ TEST(TextoSom, TabelaDeValores) {
       {R"({"on":false})", R"({"on":false,"vm":0.45,"vs":0.7})"},
       {R"({"on":"false","vm":null,"vs":true})", kPadrao},
       {R"({"on":null})", kPadrao},
-      {R"({"vs":1,"vm":0})", R"({"on":true,"vm":0.0,"vs":1.0})"},  // integers become doubles
+      {R"({"vs":1,"vm":0})", R"({"on":true,"vm":0.0,"vs":1.0})"},                  // integers become doubles
       {R"({"vs":0.5,"vm":0.25,"on":true})", R"({"on":true,"vm":0.25,"vs":0.5})"},  // key order
-      {R"({"vm":-0.0})", R"({"on":true,"vm":-0.0,"vs":0.7})"},  // clamping keeps -0
+      {R"({"vm":-0.0})", R"({"on":true,"vm":-0.0,"vs":0.7})"},                     // clamping keeps -0
       {R"({"vm":-1e-300})", R"({"on":true,"vm":0.0,"vs":0.7})"},
       {R"({"vm":1e300})", R"({"on":true,"vm":1.0,"vs":0.7})"},
       {R"({"vm":18446744073709551615})", R"({"on":true,"vm":1.0,"vs":0.7})"},

@@ -64,6 +64,9 @@ TEST(Utf8, ValidaERepara) {
   EXPECT_FALSE(shell::utf8_valid("\xc3"));
   EXPECT_FALSE(shell::utf8_valid("\xed\xa0\x80"));  // surrogate
   EXPECT_FALSE(shell::utf8_valid("\xc0\xaf"));      // overlong
-  EXPECT_EQ(shell::utf8_lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(shell::utf8_lossy("a\xff"
+                              "b"),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(shell::utf8_lossy("\xe2\x82"), "\xef\xbf\xbd");  // truncated sequence: one U+FFFD
 }

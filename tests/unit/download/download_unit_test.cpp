@@ -54,12 +54,18 @@ TEST(BaseJogo, VariavelAceitaSoComOsDoisComecos) {
 
 TEST(RazoesHttp, TabelaEDesconhecidos) {
   const std::pair<int, const char*> casos[] = {
-      {100, "100 Continue"},         {103, "103 Early Hints"},
-      {308, "308 Permanent Redirect"}, {404, "404 Not Found"},
-      {418, "418 I'm a teapot"},     {451, "451 Unavailable For Legal Reasons"},
-      {508, "508 Loop Detected"},    {509, "509 <unknown status code>"},
-      {511, "511 Network Authentication Required"}, {599, "599 <unknown status code>"},
-      {306, "306 <unknown status code>"}, {999, "999 <unknown status code>"},
+      {100, "100 Continue"},
+      {103, "103 Early Hints"},
+      {308, "308 Permanent Redirect"},
+      {404, "404 Not Found"},
+      {418, "418 I'm a teapot"},
+      {451, "451 Unavailable For Legal Reasons"},
+      {508, "508 Loop Detected"},
+      {509, "509 <unknown status code>"},
+      {511, "511 Network Authentication Required"},
+      {599, "599 <unknown status code>"},
+      {306, "306 <unknown status code>"},
+      {999, "999 <unknown status code>"},
   };
   for (const auto& [codigo, texto] : casos) EXPECT_EQ(jogo::texto_status(codigo), texto);
 }

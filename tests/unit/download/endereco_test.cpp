@@ -39,7 +39,9 @@ TEST(Endereco, SerialisacaoWhatwgDeEnderecosAbsolutos) {
       {"http://[2001:DB8:0:0:1:0:0:1]/", "http://[2001:db8::1:0:0:1]/"},
       {"http://[::ffff:1.2.3.4]/", "http://[::ffff:102:304]/"},
       {"http://[1:0:0:2::3:0]/", "http://[1::2:0:0:3:0]/"},
-      {"https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/"},
+      {"https://b\xC3\xBC"
+       "cher.example/",
+       "https://xn--bcher-kva.example/"},
       {"https://ex%41mple.com/", "https://example.com/"},
       {"https://manifest.json", "https://manifest.json/"},
       {"ftp://Host:21/a", "ftp://host/a"},

@@ -7,9 +7,9 @@
 #include "jogo/base64.hpp"
 
 TEST(AparaEspacos, CadaCaractereWhiteSpace) {
-  const char* espacos[] = {"\t", "\n", "\v", "\f", "\r", " ", "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001",
-                           "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a",
-                           "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+  const char* espacos[] = {"\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00a0", "\u1680",
+                           "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+                           "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
   for (const char* e : espacos) {
     const std::string s = std::string(e) + e + "a" + e + "b" + e + e;
     EXPECT_EQ(jogo::aparar_espacos(s), std::string("a") + e + "b") << s;
@@ -30,11 +30,25 @@ TEST(Base64Estrito, SoATextoCanonico) {
     bool ok;
   };
   const Caso casos[] = {
-      {"AAAA", 3, true},      {"AA==", 1, true},      {"AAA=", 2, true},   {"+/+/", 3, true},
-      {"AA", 1, false},       {"AA=", 1, false},      {"AA===", 1, false}, {"AAA", 2, false},
-      {"AB==", 1, false},     {"AAB=", 2, false},     {"-_-_", 3, false},  {"AA=A", 2, false},
-      {"A A=", 2, false},     {"AAAA", 2, false},     {"AAAA", 4, false},  {"AAAAAA==", 3, false},
-      {"", 0, true},          {"AA==", 0, false},     {std::string("AA\0=", 4), 2, false},
+      {"AAAA", 3, true},
+      {"AA==", 1, true},
+      {"AAA=", 2, true},
+      {"+/+/", 3, true},
+      {"AA", 1, false},
+      {"AA=", 1, false},
+      {"AA===", 1, false},
+      {"AAA", 2, false},
+      {"AB==", 1, false},
+      {"AAB=", 2, false},
+      {"-_-_", 3, false},
+      {"AA=A", 2, false},
+      {"A A=", 2, false},
+      {"AAAA", 2, false},
+      {"AAAA", 4, false},
+      {"AAAAAA==", 3, false},
+      {"", 0, true},
+      {"AA==", 0, false},
+      {std::string("AA\0=", 4), 2, false},
   };
   for (const Caso& c : casos) {
     std::vector<std::uint8_t> saida(c.bytes);

@@ -28,9 +28,7 @@ void definir(const char* nome, const std::optional<std::string>& valor) {
   }
 }
 
-void escrever(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // A signed list of version 7 with one entry, as the download server would publish it.
 struct ParAssinado {
@@ -39,7 +37,8 @@ struct ParAssinado {
 ParAssinado par_assinado() {
   const auto chave = assinar::chave_de_teste(TORVANEL_FONTE);
   const std::string conteudo = "<html></html>";
-  std::string lista = assinar::escrever_lista(7, "teste", {{"index.html", jogo::sha256_hex(conteudo), conteudo.size()}});
+  std::string lista =
+      assinar::escrever_lista(7, "teste", {{"index.html", jogo::sha256_hex(conteudo), conteudo.size()}});
   std::string sig = assinar::assinar(chave, lista);
   return {lista, sig};
 }
@@ -54,9 +53,9 @@ TEST(PastaJogo, Resolucao) {
     std::string esperado;  // the folder, or the error text after "erro: "
   } casos[] = {
       {"/srv/jogo", "/d", "/h", "/srv/jogo"},
-      {"", "/d", "/h", ""},                                   // the working directory
-      {" rel/pasta/ ", "/d", "/h", " rel/pasta/ "},           // unchanged: not trimmed, not absolute
-      {"/não/existe", nullopt, nullopt, "/não/existe"},       // existence is not checked
+      {"", "/d", "/h", ""},                                         // the working directory
+      {" rel/pasta/ ", "/d", "/h", " rel/pasta/ "},                 // unchanged: not trimmed, not absolute
+      {"/não/existe", nullopt, nullopt, "/não/existe"},             // existence is not checked
       {"\xff\xfe", "/d", "/h", "/d/com.halvenmoor.torvanel/jogo"},  // not UTF-8: ignored
       {"\xed\xa0\x80", nullopt, "/h", "/h/.local/share/com.halvenmoor.torvanel/jogo"},  // a surrogate
       {nullopt, "/d", "/h", "/d/com.halvenmoor.torvanel/jogo"},
@@ -139,9 +138,8 @@ TEST(LerInstalado, SoArquivosComunsDentroDoLimite) {
     const char* nome;
     Forma forma;
   } casos[] = {
-      {"instalado.json", kFifo}, {"instalado.json", kZero}, {"instalado.json", kGrande},
-      {"instalado.sig", kFifo},  {"instalado.sig", kZero},  {"instalado.sig", kPasta},
-      {"instalado.sig", kGrande},
+      {"instalado.json", kFifo}, {"instalado.json", kZero}, {"instalado.json", kGrande}, {"instalado.sig", kFifo},
+      {"instalado.sig", kZero},  {"instalado.sig", kPasta}, {"instalado.sig", kGrande},
   };
   for (const auto& c : casos) {
     teste::PastaTemporaria t;

@@ -17,13 +17,26 @@ using test::Answer;
 struct Fixture : ::testing::Test {
   Fixture() : router(torvanel::permissoes_main(), {"app://localhost/", "jogo://localhost/"}) {
     const std::pair<const char*, const char*> ops[] = {
-        {"event", "emit"},       {"event", "emit_to"},        {"event", "listen"},
-        {"event", "unlisten"},   {"process", "restart"},      {"process", "exit"},
-        {"updater", "check"},    {"updater", "download"},     {"updater", "download_and_install"},
-        {"updater", "install"},  {"window", "center"},        {"window", "close"},
-        {"window", "set_fullscreen"}, {"window", "set_size"}, {"window", "minimize"},
-        {"window", "maximize"},  {"window", "inner_size"},    {"window", "set_title"},
-        {"window", "hide"},      {"window", "set_position"},
+        {"event", "emit"},
+        {"event", "emit_to"},
+        {"event", "listen"},
+        {"event", "unlisten"},
+        {"process", "restart"},
+        {"process", "exit"},
+        {"updater", "check"},
+        {"updater", "download"},
+        {"updater", "download_and_install"},
+        {"updater", "install"},
+        {"window", "center"},
+        {"window", "close"},
+        {"window", "set_fullscreen"},
+        {"window", "set_size"},
+        {"window", "minimize"},
+        {"window", "maximize"},
+        {"window", "inner_size"},
+        {"window", "set_title"},
+        {"window", "hide"},
+        {"window", "set_position"},
     };
     for (const auto& [plugin, op] : ops) {
       std::string cmd = shell::plugin_command(plugin, op);
@@ -52,10 +65,9 @@ struct Fixture : ::testing::Test {
 };
 
 const std::set<std::string> kGranted = {
-    "plugin:event|emit",        "plugin:event|emit_to",         "plugin:event|listen",
-    "plugin:event|unlisten",    "plugin:process|restart",       "plugin:updater|check",
-    "plugin:updater|download",  "plugin:updater|download_and_install", "plugin:updater|install",
-    "plugin:window|center",     "plugin:window|close",          "plugin:window|set_fullscreen",
+    "plugin:event|emit",      "plugin:event|emit_to", "plugin:event|listen",     "plugin:event|unlisten",
+    "plugin:process|restart", "plugin:updater|check", "plugin:updater|download", "plugin:updater|download_and_install",
+    "plugin:updater|install", "plugin:window|center", "plugin:window|close",     "plugin:window|set_fullscreen",
     "plugin:window|set_size",
 };
 
@@ -87,10 +99,8 @@ TEST_F(Fixture, LocalPagesOfMainGetTheThirteenAndNothingElse) {
 
 TEST_F(Fixture, RemotePagesAndOtherWindowsGetNothingFromTheGrant) {
   const std::pair<const char*, const char*> callers[] = {
-      {"http://127.0.0.1:8123/remota.html", "main"},
-      {"https://example.test/", "main"},
-      {"http://jogo.localhost/index.html", "main"},
-      {"app://localhost/launcher.html", "outra"},
+      {"http://127.0.0.1:8123/remota.html", "main"}, {"https://example.test/", "main"},
+      {"http://jogo.localhost/index.html", "main"},  {"app://localhost/launcher.html", "outra"},
       {"app://localhost/launcher.html", "Main"},
   };
   for (const auto& [url, window] : callers) {

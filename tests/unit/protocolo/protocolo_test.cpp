@@ -34,14 +34,10 @@ const std::string kTexto = "text/plain; charset=utf-8";
 const std::string kBinario = "application/octet-stream";
 
 const std::map<std::string, std::string> kJogo = {
-    {"index.html", kIndex},
-    {"app.js", "console.log('jogo');\n"},
-    {"dados.json", "{\"fase\":1}"},
-    {"img/logo.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10)},
-    {"estilo.css", "body{margin:0}"},
-    {"mapa.HTML", "<p>mapa</p>"},
-    {"sub/index.html", "<p>sub</p>"},
-    {"Sem-sufixo", "dados"},
+    {"index.html", kIndex},           {"app.js", "console.log('jogo');\n"},
+    {"dados.json", "{\"fase\":1}"},   {"img/logo.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10)},
+    {"estilo.css", "body{margin:0}"}, {"mapa.HTML", "<p>mapa</p>"},
+    {"sub/index.html", "<p>sub</p>"}, {"Sem-sufixo", "dados"},
 };
 
 class Protocolo : public ::testing::Test {

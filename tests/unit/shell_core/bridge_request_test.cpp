@@ -29,11 +29,14 @@ TEST(BridgeRequest, ReadsTheRelayHeaderAndTheRequest) {
   EXPECT_EQ(r->nonce, "abc");
   EXPECT_EQ(r->id, 7u);
   EXPECT_EQ(r->command, "jogo_abrir");
-  EXPECT_EQ(r->args, (json{{"api", "h\xC3\xA9\xF0\x9F\x98\x80"}, {"cfg", nullptr}}));  // a surrogate pair is one character
+  EXPECT_EQ(r->args,
+            (json{{"api", "h\xC3\xA9\xF0\x9F\x98\x80"}, {"cfg", nullptr}}));  // a surrogate pair is one character
   EXPECT_FALSE(r->unreadable);
 
   // No arguments are an empty object; a header that cannot be read leaves the address empty (remote).
-  r = shell::read_bridge_request("{\"url\":5}\n" R"({"n":"abc","id":1,"cmd":"jogo_estado"})");
+  r = shell::read_bridge_request(
+      "{\"url\":5}\n"
+      R"({"n":"abc","id":1,"cmd":"jogo_estado"})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->page_url, "");
   EXPECT_EQ(r->args, json::object());
@@ -67,11 +70,14 @@ TEST(BridgeRequest, FaultsAnswerWithTheArgumentError) {
        "invalid args `api` for command `jogo_abrir`: a string holds a lone surrogate"},
       {request("jogo_abrir", R"({"\udbff":1})"),
        "invalid args `args` for command `jogo_abrir`: a string holds a lone surrogate"},
-      {request("jogo_abrir", "\"\\ud800\""), "invalid args `args` for command `jogo_abrir`: a string holds a lone surrogate"},
+      {request("jogo_abrir", "\"\\ud800\""),
+       "invalid args `args` for command `jogo_abrir`: a string holds a lone surrogate"},
       {request("eco", "{\"a\":\"\xFF\"}"), "invalid args `a` for command `eco`: not a JSON text (near byte 44)"},
-      {request("eco", "{\"a\":\"\xED\xA0\x80\"}"), "invalid args `a` for command `eco`: not a JSON text (near byte 45)"},
+      {request("eco", "{\"a\":\"\xED\xA0\x80\"}"),
+       "invalid args `a` for command `eco`: not a JSON text (near byte 45)"},
       {request("eco", R"({"a":1,})"), "invalid args `args` for command `eco`: not a JSON text (near byte 45)"},
-      {R"({"n":"abc","id":7,"cmd":"eco","args":{"a":"tru)", "invalid args `a` for command `eco`: not a JSON text (near byte 47)"},
+      {R"({"n":"abc","id":7,"cmd":"eco","args":{"a":"tru)",
+       "invalid args `a` for command `eco`: not a JSON text (near byte 47)"},
       {request("eco", "{}") + "x", "invalid args for command `eco`: not a JSON text (near byte 41)"},
       {R"({"n":"abc","id":7,"cmd":"\ud800"})", "invalid args for command ``: a string holds a lone surrogate"},
       {R"({"n":"abc","id":7,"args":{}})", "invalid args for command ``: no command name"},
@@ -99,15 +105,10 @@ TEST(BridgeRequest, EndlessRequestIsReadOnlyForItsCallId) {
 
 TEST(BridgeRequest, WithoutNonceAndCallIdNothingIsAnswered) {
   for (const std::string& bad : {
-           posted(""),
-           posted("[1]"),
-           posted(R"({"id":7,"cmd":"eco"})"),
-           posted(R"({"n":"abc","id":-7,"cmd":"eco"})"),
-           posted(R"({"n":"abc","id":"7","cmd":"eco"})"),
-           posted(R"({"n":1,"id":7,"cmd":"eco"})"),
+           posted(""), posted("[1]"), posted(R"({"id":7,"cmd":"eco"})"), posted(R"({"n":"abc","id":-7,"cmd":"eco"})"),
+           posted(R"({"n":"abc","id":"7","cmd":"eco"})"), posted(R"({"n":1,"id":7,"cmd":"eco"})"),
            posted(R"({"args":)" + nested(200000) + R"(,"n":"abc","id":7,"cmd":"eco"})"),  // the fault comes first
-           posted(R"({"n":"\ud800","id":7,"cmd":"eco"})"),
-           request("eco", "{}"),  // no header line
+           posted(R"({"n":"\ud800","id":7,"cmd":"eco"})"), request("eco", "{}"),          // no header line
        }) {
     EXPECT_FALSE(shell::read_bridge_request(bad)) << bad.substr(0, 80);
   }

@@ -74,9 +74,8 @@ TEST(Events, NamesPayloadsAndNobodyListening) {
     const char* payload;
     bool ok;
   } cases[] = {
-      {"a/b:c_d-1", "null", true}, {"", "1", false},          {"tem espaço", "1", false},
-      {"x'y", "1", false},         {"ok", "{nao json", false}, {"ok", "", false},
-      {"ok", "\"texto\"", true},
+      {"a/b:c_d-1", "null", true}, {"", "1", false},  {"tem espaço", "1", false}, {"x'y", "1", false},
+      {"ok", "{nao json", false},  {"ok", "", false}, {"ok", "\"texto\"", true},
   };
   for (const auto& c : cases) EXPECT_EQ(hub->emit(c.name, c.payload).ok(), c.ok) << c.name << " " << c.payload;
   test::drain();
@@ -127,7 +126,8 @@ TEST(Events, ListenersAreThoseOfTheMomentOfEmission) {
   test::drain();
 
   std::vector<std::string> got;
-  for (const auto& [view, rec] : pages->got) got.push_back(rec["handler"].get<std::string>() + ":" + rec["payload"].dump());
+  for (const auto& [view, rec] : pages->got)
+    got.push_back(rec["handler"].get<std::string>() + ":" + rec["payload"].dump());
   EXPECT_EQ(got, (std::vector<std::string>{"cedo:1", "cedo:2", "tarde:2"}));
   EXPECT_EQ(natives, (std::vector<std::string>{"2"}));
 }

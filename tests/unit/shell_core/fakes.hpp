@@ -28,8 +28,8 @@ inline shell::Responder capture(std::shared_ptr<Answer> a) {
   });
 }
 
-inline shell::Invocation call(std::string command, nlohmann::json args, std::string url,
-                              std::shared_ptr<Answer> a, std::string window = "main") {
+inline shell::Invocation call(std::string command, nlohmann::json args, std::string url, std::shared_ptr<Answer> a,
+                              std::string window = "main") {
   shell::Invocation inv;
   inv.command = std::move(command);
   inv.args = std::move(args);

@@ -207,8 +207,10 @@ TEST(Plugins, SchemeTwiceOrOnTheAssetSchemeFailsTheBuild) {
   for (const char* name : {"app", "jogo"}) {
     shell::BuildParts parts;
     parts.schemes.push_back({"jogo", nullptr});
-    if (std::string(name) == "jogo") parts.schemes.push_back({"jogo", nullptr});
-    else parts.schemes.push_back({"app", nullptr});
+    if (std::string(name) == "jogo")
+      parts.schemes.push_back({"jogo", nullptr});
+    else
+      parts.schemes.push_back({"app", nullptr});
     auto core = shell::Core::assemble(std::move(parts), demo_context(nullptr), {});
     EXPECT_FALSE(core.ok()) << name;
   }

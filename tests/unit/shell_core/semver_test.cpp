@@ -14,16 +14,16 @@ TEST(SemVer, ParsesStrictly) {
   ASSERT_TRUE(p.ok());
   EXPECT_EQ(p->pre, "rc.1");
   EXPECT_EQ(p->build, "build.5");
-  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "v1.2.3", "1.2.3-", "1.2.3-01",
-                          "1.2.3-a..b", "1.2.3+", "1.2.x", " 1.2.3", "1.2.3 ", "-1.2.3", "99999999999999999999.0.0"}) {
+  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "v1.2.3", "1.2.3-", "1.2.3-01", "1.2.3-a..b",
+                          "1.2.3+", "1.2.x", " 1.2.3", "1.2.3 ", "-1.2.3", "99999999999999999999.0.0"}) {
     EXPECT_FALSE(shell::parse_semver(bad).ok()) << bad;
   }
 }
 
 TEST(SemVer, Precedence) {
   // Each is lower than the next.
-  const char* order[] = {"0.9.9",        "0.140.0",        "0.140.1-alpha", "0.140.1-alpha.1", "0.140.1-alpha.beta",
-                         "0.140.1-beta", "0.140.1-beta.2", "0.140.1-beta.11", "0.140.1-rc.1",   "0.140.1",
+  const char* order[] = {"0.9.9",        "0.140.0",        "0.140.1-alpha",   "0.140.1-alpha.1", "0.140.1-alpha.beta",
+                         "0.140.1-beta", "0.140.1-beta.2", "0.140.1-beta.11", "0.140.1-rc.1",    "0.140.1",
                          "0.141.0",      "1.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     auto a = *shell::parse_semver(order[i]);

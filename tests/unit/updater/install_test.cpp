@@ -17,14 +17,12 @@ namespace u = shell::updater;
 
 namespace {
 
-
 fs::path preparar(const fs::path& pasta, const std::string& conteudo) {
   auto s = u::create_staged_file(pasta, "torvanel");
   EXPECT_TRUE(s) << s.error();
   std::fwrite(conteudo.data(), 1, conteudo.size(), s->file.get());
   return s->keep();
 }
-
 
 }  // namespace
 
@@ -119,10 +117,9 @@ TEST(Instalar, RestosDeDownloadsAnterioresSaemOsEmUsoFicam) {
   const auto em_uso = preparar(pasta.caminho(), "aguarda instalar");
   const auto resto = preparar(pasta.caminho(), "parou no meio");
   // Not this program's staged files: another program's, other forms of the name, a folder.
-  const std::vector<std::string> ficam = {
-      ".outro.0123456789abcdef.update", ".torvanel.0123456789ABCDEF.update",
-      ".torvanel.0123456789abcde.update", ".torvanel.0123456789abcdef.update.x",
-      "torvanel.0123456789abcdef.update"};
+  const std::vector<std::string> ficam = {".outro.0123456789abcdef.update", ".torvanel.0123456789ABCDEF.update",
+                                          ".torvanel.0123456789abcde.update", ".torvanel.0123456789abcdef.update.x",
+                                          "torvanel.0123456789abcdef.update"};
   for (const auto& n : ficam) teste::gravar(pasta.caminho() / n, "x");
   fs::create_directory(pasta.caminho() / ".torvanel.fedcba9876543210.update");
   const std::vector<fs::path> uso = {em_uso};

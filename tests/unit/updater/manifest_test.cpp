@@ -55,8 +55,7 @@ TEST(Manifesto, DizOQueFalhou) {
       {R"({"version":"0.141.0","platforms":{"linux-x86_64":{"url":"https://a"}}})", "needs a `url`"},
       {R"({"version":"0.141.0","platforms":{"linux-x86_64":{"url":"http://a/t","signature":"s"}}})",
        "not https: http://a/t"},
-      {R"({"version":"0.141.0","platforms":{"linux-x86_64":{"url":"file:///t","signature":"s"}}})",
-       "not https"},
+      {R"({"version":"0.141.0","platforms":{"linux-x86_64":{"url":"file:///t","signature":"s"}}})", "not https"},
   };
   for (const auto& c : pacote) {
     auto r = u::read_package(c.corpo, "linux-x86_64");

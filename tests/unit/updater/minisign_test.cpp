@@ -12,7 +12,6 @@ namespace u = shell::updater;
 
 namespace {
 
-
 u::PublicKey chave_dev() {
   auto k = u::read_public_key_setting(teste::pubkey_dev());
   EXPECT_TRUE(k) << k.error();
@@ -90,7 +89,8 @@ TEST(AssinaturaMinisign, RecusaCadaFalsificacao) {
   unsigned char raw[74];
   std::size_t n = 0;
   ASSERT_EQ(sodium_base642bin(raw, sizeof raw, outra[1].data(), outra[1].size(), nullptr, &n, nullptr,
-                              sodium_base64_VARIANT_ORIGINAL), 0);
+                              sodium_base64_VARIANT_ORIGINAL),
+            0);
   std::memcpy(raw + 2, k.key_id.data(), 8);
   auto outra_com_id = outra;
   outra_com_id[1] = teste::base64(std::string(reinterpret_cast<char*>(raw), sizeof raw));

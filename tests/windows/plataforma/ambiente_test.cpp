@@ -41,16 +41,20 @@ TEST(EnvVar, ReadsUtf16AndRefusesUnpairedSurrogates) {
     std::optional<std::string> esperado;
   };
   const Caso casos[] = {
-      {std::nullopt, std::nullopt},                                            // unset
-      {L"", ""},                                                               // set, empty
+      {std::nullopt, std::nullopt},  // unset
+      {L"", ""},                     // set, empty
       {L"C:\\Jogos\\torvanel", "C:\\Jogos\\torvanel"},
       {L" a\u00e7\u00e3o \u6e38\u620f ", " a\xc3\xa7\xc3\xa3o \xe6\xb8\xb8\xe6\x88\x8f "},
-      {L"\U0001F3AE", "\xf0\x9f\x8e\xae"},                                     // a surrogate pair
-      {std::wstring(5000, L'x'), std::string(5000, 'x')},                      // longer than a first guess
-      {L"a\xD800" L"b", std::nullopt},                                         // high surrogate alone
-      {L"a\xDC00" L"b", std::nullopt},                                         // low surrogate alone
-      {L"fim\xD83C", std::nullopt},                                            // high surrogate at the end
-      {L"\xDF2E\xD83C", std::nullopt},                                         // the pair reversed
+      {L"\U0001F3AE", "\xf0\x9f\x8e\xae"},                 // a surrogate pair
+      {std::wstring(5000, L'x'), std::string(5000, 'x')},  // longer than a first guess
+      {L"a\xD800"
+       L"b",
+       std::nullopt},  // high surrogate alone
+      {L"a\xDC00"
+       L"b",
+       std::nullopt},                   // low surrogate alone
+      {L"fim\xD83C", std::nullopt},     // high surrogate at the end
+      {L"\xDF2E\xD83C", std::nullopt},  // the pair reversed
   };
   for (const auto& c : casos) {
     VariavelTemporaria v(L"TORVANEL_PASTA_JOGO", c.valor);

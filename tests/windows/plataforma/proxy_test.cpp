@@ -15,7 +15,7 @@ namespace {
 
 constexpr const wchar_t* kChave = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 constexpr const wchar_t* kVariaveis[] = {L"http_proxy", L"HTTP_PROXY", L"https_proxy", L"HTTPS_PROXY",
-                                         L"all_proxy", L"ALL_PROXY", L"no_proxy", L"NO_PROXY"};
+                                         L"all_proxy",  L"ALL_PROXY",  L"no_proxy",    L"NO_PROXY"};
 
 struct Caso {
   const char* nome;
@@ -30,8 +30,8 @@ struct Caso {
 class ProxyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kChave, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                              nullptr, &chave_, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kChave, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                              &chave_, nullptr),
               ERROR_SUCCESS);
     for (const wchar_t* v : {L"ProxyEnable", L"ProxyServer", L"ProxyOverride"}) salvar_valor(v);
     for (const wchar_t* v : kVariaveis) {
@@ -95,25 +95,50 @@ TEST_F(ProxyTest, CombinesInternetSettingsWithTheVariables) {
       {"nothing configured", std::nullopt, nullptr, nullptr, {}, {}},
       {"proxy switched off", 0, L"proxy.corp:8080", L"<local>", {}, {}},
       {"switched on without a server", 1, nullptr, L"<local>", {}, {}},
-      {"one server for every scheme", 1, L"proxy.corp:8080", nullptr, {},
-       {"", "", "", "http://proxy.corp:8080"}},
-      {"a server per scheme", 1, L"http=p1.corp:80;https=p2.corp:443", nullptr, {},
+      {"one server for every scheme", 1, L"proxy.corp:8080", nullptr, {}, {"", "", "", "http://proxy.corp:8080"}},
+      {"a server per scheme",
+       1,
+       L"http=p1.corp:80;https=p2.corp:443",
+       nullptr,
+       {},
        {"http://p1.corp:80", "http://p2.corp:443", "", ""}},
-      {"per scheme with ftp and socks, spaces and capitals", 1, L"ftp=f.corp:21; socks=s.corp:1080 ;HTTPS=p2.corp:443",
-       nullptr, {}, {"", "http://p2.corp:443", "", "socks4://s.corp:1080"}},
-      {"an address that names its scheme", 1, L"http=http://p1.corp:3128", nullptr, {},
+      {"per scheme with ftp and socks, spaces and capitals",
+       1,
+       L"ftp=f.corp:21; socks=s.corp:1080 ;HTTPS=p2.corp:443",
+       nullptr,
+       {},
+       {"", "http://p2.corp:443", "", "socks4://s.corp:1080"}},
+      {"an address that names its scheme",
+       1,
+       L"http=http://p1.corp:3128",
+       nullptr,
+       {},
        {"http://p1.corp:3128", "", "", ""}},
-      {"every form of ProxyOverride", 1, L"proxy.corp:8080",
-       L"<local>;*.interno.example; 10.1.*;intranet;192.168.7.*;*meio*;10.256.*", {},
+      {"every form of ProxyOverride",
+       1,
+       L"proxy.corp:8080",
+       L"<local>;*.interno.example; 10.1.*;intranet;192.168.7.*;*meio*;10.256.*",
+       {},
        {"", "", "localhost,127.0.0.1,::1,.interno.example,10.1.0.0/16,intranet,192.168.7.0/24",
         "http://proxy.corp:8080"}},
       {"override without <local>", 1, L"proxy.corp:8080", L"*", {}, {"", "", "*", "http://proxy.corp:8080"}},
-      {"a proxy variable wins over Internet Settings", 1, L"proxy.corp:8080", L"<local>",
+      {"a proxy variable wins over Internet Settings",
+       1,
+       L"proxy.corp:8080",
+       L"<local>",
        {{L"HTTPS_PROXY", L"http://env.example:3128"}, {L"NO_PROXY", L"env.example"}},
        {"", "http://env.example:3128", "env.example", ""}},
-      {"NO_PROXY alone joins ProxyOverride", 1, L"proxy.corp:8080", L"<local>", {{L"no_proxy", L"a.example"}},
+      {"NO_PROXY alone joins ProxyOverride",
+       1,
+       L"proxy.corp:8080",
+       L"<local>",
+       {{L"no_proxy", L"a.example"}},
        {"", "", "a.example,localhost,127.0.0.1,::1", "http://proxy.corp:8080"}},
-      {"NO_PROXY alone with the proxy off", 0, L"proxy.corp:8080", L"<local>", {{L"NO_PROXY", L"a.example"}},
+      {"NO_PROXY alone with the proxy off",
+       0,
+       L"proxy.corp:8080",
+       L"<local>",
+       {{L"NO_PROXY", L"a.example"}},
        {"", "", "a.example", ""}},
   };
   for (const auto& c : casos) {

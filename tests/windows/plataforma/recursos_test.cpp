@@ -219,17 +219,16 @@ TEST(Resources, VersionBlockHasExactlyTheLaunchersFields) {
 
   // The system's own lookup finds the fields where a reader looks for them...
   wchar_t* texto = nullptr;
-  ASSERT_TRUE(VerQueryValueW(v.data(), L"\\StringFileInfo\\000004b0\\FileVersion",
-                             reinterpret_cast<void**>(&texto), &n));
+  ASSERT_TRUE(
+      VerQueryValueW(v.data(), L"\\StringFileInfo\\000004b0\\FileVersion", reinterpret_cast<void**>(&texto), &n));
   EXPECT_STREQ(texto, L"0.140.1");
   // ...and the block holds those five and nothing else.
-  const std::map<std::wstring, std::map<std::wstring, std::wstring>> esperado = {
-      {L"000004b0",
-       {{L"CompanyName", L"halvenmoor"},
-        {L"FileDescription", L"TORVANEL"},
-        {L"FileVersion", L"0.140.1"},
-        {L"ProductName", L"TORVANEL"},
-        {L"ProductVersion", L"0.140.1"}}}};
+  const std::map<std::wstring, std::map<std::wstring, std::wstring>> esperado = {{L"000004b0",
+                                                                                  {{L"CompanyName", L"halvenmoor"},
+                                                                                   {L"FileDescription", L"TORVANEL"},
+                                                                                   {L"FileVersion", L"0.140.1"},
+                                                                                   {L"ProductName", L"TORVANEL"},
+                                                                                   {L"ProductVersion", L"0.140.1"}}}};
   EXPECT_EQ(textos_da_versao(v), esperado);
 }
 

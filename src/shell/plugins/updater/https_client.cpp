@@ -15,7 +15,7 @@ namespace {
 // State shared by the header and body callbacks of one transfer.
 struct Transfer {
   CURL* curl = nullptr;
-  std::string reason;   // reason phrase of the latest status line
+  std::string reason;    // reason phrase of the latest status line
   bool refused = false;  // the body was refused because the status is not 2xx
   bool too_large = false;
   bool write_failed = false;
@@ -54,8 +54,7 @@ void start(Transfer& t) {
   if (t.events && t.events->started) {
     curl_off_t len = -1;
     curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
-    t.events->started(len >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(len))
-                               : std::nullopt);
+    t.events->started(len >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(len)) : std::nullopt);
   }
 }
 
@@ -113,8 +112,7 @@ Result<void> run(const HttpsOptions& options, std::string_view url, Transfer& t)
       .set(CURLOPT_HEADERDATA, &t)
       .set(CURLOPT_WRITEFUNCTION, &on_body)
       .set(CURLOPT_WRITEDATA, &t);
-  if (!o.ok())
-    return error(std::string("no answer from the update server (") + curl_easy_strerror(o.result()) + ")");
+  if (!o.ok()) return error(std::string("no answer from the update server (") + curl_easy_strerror(o.result()) + ")");
   CURLcode rc = curl_easy_perform(c);
   long code = status_of(c);
   if (t.refused || (rc == CURLE_OK && (code < 200 || code > 299))) {
@@ -122,12 +120,9 @@ Result<void> run(const HttpsOptions& options, std::string_view url, Transfer& t)
     if (!t.reason.empty()) text += " " + t.reason;
     return error(std::move(text));
   }
-  if (t.too_large)
-    return error("the update server's answer is larger than " + std::to_string(t.max_bytes) +
-                 " bytes");
+  if (t.too_large) return error("the update server's answer is larger than " + std::to_string(t.max_bytes) + " bytes");
   if (t.write_failed) return error(os_error(t.write_errno));
-  if (rc != CURLE_OK)
-    return error(std::string("no answer from the update server (") + curl_easy_strerror(rc) + ")");
+  if (rc != CURLE_OK) return error(std::string("no answer from the update server (") + curl_easy_strerror(rc) + ")");
   start(t);  // an empty body still starts and finishes
   return {};
 }
@@ -138,13 +133,11 @@ bool is_https_url(std::string_view url) {
   constexpr std::string_view scheme = "https://";
   if (url.size() <= scheme.size()) return false;
   for (std::size_t i = 0; i < scheme.size(); ++i)
-    if (static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))) != scheme[i])
-      return false;
+    if (static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))) != scheme[i]) return false;
   return true;
 }
 
-Result<std::string> fetch_text(const HttpsOptions& options, std::string_view url,
-                               std::size_t max_bytes) {
+Result<std::string> fetch_text(const HttpsOptions& options, std::string_view url, std::size_t max_bytes) {
   std::string body;
   Transfer t;
   t.text = &body;

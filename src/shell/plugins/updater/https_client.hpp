@@ -33,8 +33,7 @@ bool is_https_url(std::string_view url);
 // GET `url` and the whole body, at most `max_bytes` of it. Errors: "the update address is not
 // https: <url>", "no answer from the update server (<cause>)", "the update server answered
 // <code> <reason>", "the update server's answer is larger than <n> bytes".
-Result<std::string> fetch_text(const HttpsOptions& options, std::string_view url,
-                               std::size_t max_bytes);
+Result<std::string> fetch_text(const HttpsOptions& options, std::string_view url, std::size_t max_bytes);
 
 // GET `url` streamed into `out` (flushed, not closed), at most `max_bytes` of it. Same errors as
 // `fetch_text`, plus the system's text when writing fails.

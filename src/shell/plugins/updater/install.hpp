@@ -39,13 +39,11 @@ Result<StagedFile> create_staged_file(const std::filesystem::path& folder, std::
 // Removes the files that earlier downloads of `executable` staged beside it and left behind (a
 // stopped download, a package never installed), all but those in `in_use`. Never fails: what
 // cannot be removed stays.
-void remove_stale_staged_files(const std::filesystem::path& executable,
-                               std::span<const std::filesystem::path> in_use);
+void remove_stale_staged_files(const std::filesystem::path& executable, std::span<const std::filesystem::path> in_use);
 
 // Makes `staged` executable and renames it over `target` (same folder, so the rename is atomic:
 // `target` is either the old or the new program, never a part). On any failure `target` is left
 // as it was and `staged` is removed.
-Result<void> install_executable(const std::filesystem::path& staged,
-                                const std::filesystem::path& target);
+Result<void> install_executable(const std::filesystem::path& staged, const std::filesystem::path& target);
 
 }  // namespace shell::updater

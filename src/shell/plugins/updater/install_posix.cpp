@@ -79,8 +79,7 @@ Result<StagedFile> create_staged_file(const std::filesystem::path& folder, std::
   return staged;
 }
 
-void remove_stale_staged_files(const std::filesystem::path& executable,
-                               std::span<const std::filesystem::path> in_use) {
+void remove_stale_staged_files(const std::filesystem::path& executable, std::span<const std::filesystem::path> in_use) {
   const std::string prefix = "." + executable.filename().string() + ".";
   // The names are gathered first, so that removing does not disturb the listing.
   std::vector<std::filesystem::path> stale;
@@ -96,8 +95,7 @@ void remove_stale_staged_files(const std::filesystem::path& executable,
   for (const auto& p : stale) ::unlink(p.c_str());
 }
 
-Result<void> install_executable(const std::filesystem::path& staged,
-                                const std::filesystem::path& target) {
+Result<void> install_executable(const std::filesystem::path& staged, const std::filesystem::path& target) {
   auto fail = [&](int e) -> Result<void> {
     ::unlink(staged.c_str());
     return error(os_error(e));

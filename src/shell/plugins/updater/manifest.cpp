@@ -20,8 +20,7 @@ Result<json> parse(std::string_view body) {
 Result<std::optional<std::string>> optional_text(const json& doc, const char* key) {
   auto it = doc.find(key);
   if (it == doc.end() || it->is_null()) return std::optional<std::string>{};
-  if (!it->is_string())
-    return error(std::string("the update manifest does not read: `") + key + "` is not a text");
+  if (!it->is_string()) return error(std::string("the update manifest does not read: `") + key + "` is not a text");
   return std::optional<std::string>{it->get<std::string>()};
 }
 
@@ -51,14 +50,12 @@ Result<Manifest> read_manifest(std::string_view body) {
   auto doc = parse(body);
   if (!doc) return Error{doc.take_error()};
   auto v = doc->find("version");
-  if (v == doc->end() || !v->is_string())
-    return error("the update manifest does not read: `version` is missing");
+  if (v == doc->end() || !v->is_string()) return error("the update manifest does not read: `version` is missing");
   Manifest m;
   m.version = v->get<std::string>();
   auto parsed = parse_semver(m.version);
   if (!parsed.ok())
-    return error("the update manifest does not read: `version` \"" + m.version +
-                 "\" is not a semantic version");
+    return error("the update manifest does not read: `version` \"" + m.version + "\" is not a semantic version");
   m.parsed = std::move(*parsed);
   auto notes = optional_text(*doc, "notes");
   if (!notes) return Error{notes.take_error()};
@@ -76,11 +73,9 @@ Result<Package> read_package(std::string_view body, std::string_view platform) {
   if (platforms == doc->end() || !platforms->is_object())
     return error("the update manifest does not read: `platforms` is missing");
   auto entry = platforms->find(std::string(platform));
-  if (entry == platforms->end())
-    return error("the update manifest has no entry for " + std::string(platform));
+  if (entry == platforms->end()) return error("the update manifest has no entry for " + std::string(platform));
   if (!entry->is_object())
-    return error("the update manifest does not read: the entry for " + std::string(platform) +
-                 " is not an object");
+    return error("the update manifest does not read: the entry for " + std::string(platform) + " is not an object");
   auto url = entry->find("url");
   auto sig = entry->find("signature");
   if (url == entry->end() || !url->is_string() || sig == entry->end() || !sig->is_string())

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/core/result.hpp"
 #include "shell/core/config.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell::updater {
 
@@ -16,7 +16,7 @@ namespace shell::updater {
 std::string_view platform_key();
 
 struct Manifest {
-  std::string version;                  // the text as served
+  std::string version;  // the text as served
   SemVer parsed;
   std::optional<std::string> notes;     // missing or null: nothing
   std::optional<std::string> pub_date;  // missing or null: nothing

@@ -1,8 +1,8 @@
 #include "shell/plugins/updater/minisign.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,8 +51,8 @@ Result<std::string> base64_decode(std::string_view text) {
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t len = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                        text.size(), nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size())
     return error("the update public key is not base64");
   out.resize(len);
@@ -75,8 +75,7 @@ Result<PublicKey> read_public_key_file(std::string_view file) {
     return error("the update public key is not a minisign public key file");
   auto raw = base64_exact<42>(lines[1]);
   if (!raw) return error("the update public key is not a minisign public key file");
-  if ((*raw)[0] != 'E' || (*raw)[1] != 'd')
-    return error("the update public key is not an Ed25519 minisign key");
+  if ((*raw)[0] != 'E' || (*raw)[1] != 'd') return error("the update public key is not an Ed25519 minisign key");
   PublicKey key;
   std::memcpy(key.key_id.data(), raw->data() + 2, 8);
   std::memcpy(key.key.data(), raw->data() + 10, 32);
@@ -93,8 +92,7 @@ Result<Signature> read_signature(std::string_view file) {
   if (!raw || !global) return error("the update signature is not a minisign signature file");
   if ((*raw)[0] == 'E' && (*raw)[1] == 'd')
     return error("the update signature is a legacy (not prehashed) minisign signature");
-  if ((*raw)[0] != 'E' || (*raw)[1] != 'D')
-    return error("the update signature uses an unknown algorithm");
+  if ((*raw)[0] != 'E' || (*raw)[1] != 'D') return error("the update signature uses an unknown algorithm");
   Signature sig;
   std::memcpy(sig.key_id.data(), raw->data() + 2, 8);
   std::memcpy(sig.signature.data(), raw->data() + 10, 64);
@@ -121,21 +119,17 @@ std::array<std::uint8_t, 64> Blake2b512::finish() {
 Result<void> verify_digest(const PublicKey& key, const Signature& signature,
                            const std::array<std::uint8_t, 64>& digest) {
   if (!sodium_ready()) return error("libsodium could not be initialised");
-  if (key.key_id != signature.key_id)
-    return error("the update is signed by another key than the configured one");
-  if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
-                                  key.key.data()) != 0)
+  if (key.key_id != signature.key_id) return error("the update is signed by another key than the configured one");
+  if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) != 0)
     return error("the update's signature does not match the downloaded file");
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
-                                  key.key.data()) != 0)
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) != 0)
     return error("the update signature's trusted comment does not verify");
   return {};
 }
 
-Result<void> verify_file(const PublicKey& key, std::string_view signature_file,
-                         const std::filesystem::path& path) {
+Result<void> verify_file(const PublicKey& key, std::string_view signature_file, const std::filesystem::path& path) {
   auto sig = read_signature(signature_file);
   if (!sig) return Error{sig.take_error()};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);

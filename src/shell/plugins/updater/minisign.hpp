@@ -23,7 +23,7 @@ struct PublicKey {
 struct Signature {
   std::array<std::uint8_t, 8> key_id{};
   std::array<std::uint8_t, 64> signature{};         // over the BLAKE2b-512 digest of the file
-  std::string trusted_comment;                       // the text after "trusted comment: "
+  std::string trusted_comment;                      // the text after "trusted comment: "
   std::array<std::uint8_t, 64> global_signature{};  // over signature + trusted comment
 };
 
@@ -54,7 +54,6 @@ Result<void> verify_digest(const PublicKey& key, const Signature& signature,
                            const std::array<std::uint8_t, 64>& digest);
 
 // Reads `path` and checks `signature_file` (the text of its signature file) for it.
-Result<void> verify_file(const PublicKey& key, std::string_view signature_file,
-                         const std::filesystem::path& path);
+Result<void> verify_file(const PublicKey& key, std::string_view signature_file, const std::filesystem::path& path);
 
 }  // namespace shell::updater

@@ -64,9 +64,7 @@ class State {
     return v;
   }
   // Removes what earlier runs staged beside `executable` and left there.
-  void sweep(const std::filesystem::path& executable) {
-    remove_stale_staged_files(executable, staged_files());
-  }
+  void sweep(const std::filesystem::path& executable) { remove_stale_staged_files(executable, staged_files()); }
   void release(std::uint64_t rid, std::optional<std::filesystem::path> staged) {
     std::lock_guard<std::mutex> l(m_);
     auto it = pending_.find(rid);
@@ -131,8 +129,7 @@ class UpdaterPlugin : public Plugin {
 
   std::vector<Operation> operations() override {
     auto op = [this](const char* name, void (*run)(const std::shared_ptr<State>&, Invocation&)) {
-      return Operation{name, permission_id("updater", name),
-                       [st = state_, run](Invocation& inv) { run(st, inv); }};
+      return Operation{name, permission_id("updater", name), [st = state_, run](Invocation& inv) { run(st, inv); }};
     };
     return {op("check", &check), op("download", &download), op("install", &install),
             op("download_and_install", &download_and_install)};

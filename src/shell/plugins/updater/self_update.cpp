@@ -17,14 +17,12 @@ Updater::Updater(UpdaterSettings settings)
 
 Result<std::optional<Update>> Updater::check() const {
   if (!current_.ok())
-    return error("the program's own version \"" + settings_.current_version +
-                 "\" is not a semantic version");
+    return error("the program's own version \"" + settings_.current_version + "\" is not a semantic version");
   auto body = fetch_text(settings_.https, settings_.endpoint, kMaxManifestBytes);
   if (!body) return Error{body.take_error()};
   auto manifest = read_manifest(*body);
   if (!manifest) return Error{manifest.take_error()};
-  if (compare(manifest->parsed, *current_) <= 0)
-    return std::optional<Update>{};
+  if (compare(manifest->parsed, *current_) <= 0) return std::optional<Update>{};
   auto package = read_package(*body, settings_.platform);
   if (!package) return Error{package.take_error()};
   Update u;
@@ -39,12 +37,11 @@ Result<std::optional<Update>> Updater::check() const {
 Result<std::filesystem::path> Updater::download(const Update& update, const DownloadEvents& events,
                                                 const std::filesystem::path& executable) const {
   // Refuse a plain-http package before a file is made.
-  if (!is_https_url(update.package.url))
-    return error("the update address is not https: " + update.package.url);
+  if (!is_https_url(update.package.url)) return error("the update address is not https: " + update.package.url);
   auto staged = create_staged_file(executable.parent_path(), executable.filename().string());
   if (!staged) return Error{staged.take_error()};
-  auto fetched = fetch_to_file(settings_.https, update.package.url, staged->file.get(), events,
-                               settings_.max_package_bytes);
+  auto fetched =
+      fetch_to_file(settings_.https, update.package.url, staged->file.get(), events, settings_.max_package_bytes);
   if (!fetched) return Error{fetched.take_error()};
   if (std::fclose(staged->file.release()) != 0) return error(os_error(errno));
   return staged->keep();
@@ -57,8 +54,7 @@ Result<void> Updater::install(const Update& update, const std::filesystem::path&
     return error(std::move(text));
   };
   if (!key_) return refuse(key_.error());
-  if (auto ok = verify_file(*key_, update.package.signature, staged); !ok)
-    return refuse(ok.take_error());
+  if (auto ok = verify_file(*key_, update.package.signature, staged); !ok) return refuse(ok.take_error());
   return install_executable(staged, executable);
 }
 

@@ -29,8 +29,8 @@ struct Update {
 };
 
 struct UpdaterSettings {
-  std::string endpoint;        // https address of the manifest
-  std::string pubkey;          // base64 of the minisign public key file
+  std::string endpoint;         // https address of the manifest
+  std::string pubkey;           // base64 of the minisign public key file
   std::string current_version;  // the program's own version
   HttpsOptions https;
   std::string platform{platform_key()};
