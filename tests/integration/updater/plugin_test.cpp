@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -74,33 +75,52 @@ struct Plugin {
     for (auto& op : p->operations()) ops.emplace(op.name, op);
   }
 
+  // An answer still to come, filled in on the main thread.
+  struct Chamada {
+    std::mutex m;
+    std::optional<Resposta> resposta;
+  };
+
   // Calls `op` as a page would and runs the main-thread queue until the answer has come.
-  Resposta chamar(const std::string& op, json args) {
-    auto resposta = std::make_shared<std::optional<Resposta>>();
-    auto m = std::make_shared<std::mutex>();
+  Resposta chamar(const std::string& op, json args) { return esperar(*iniciar(op, std::move(args)), op); }
+
+  // Calls `op` as a page would; the answer comes through the main-thread queue.
+  std::shared_ptr<Chamada> iniciar(const std::string& op, json args) {
+    auto c = std::make_shared<Chamada>();
     shell::Invocation inv;
     inv.command = shell::plugin_command("updater", op);
     inv.args = std::move(args);
     inv.window_label = "main";
     inv.channels = pagina;
     // The backend hands answers to the page through the main-thread queue, after the messages.
-    inv.responder = shell::Responder([resposta, m](bool ok, json v) {
-      shell::post_to_main([resposta, m, ok, v] {
-        std::lock_guard<std::mutex> l(*m);
-        *resposta = Resposta{ok, v};
+    inv.responder = shell::Responder([c](bool ok, json v) {
+      shell::post_to_main([c, ok, v] {
+        std::lock_guard<std::mutex> l(c->m);
+        c->resposta = Resposta{ok, v};
       });
     });
-    ops.at(op).handler(inv);
     shell::set_main_queue_waker([] {});
+    ops.at(op).handler(inv);
+    return c;
+  }
+
+  // Runs the main-thread queue until `pronto` holds, for at most 60 s.
+  bool rodar_ate(const std::function<bool()>& pronto) {
     auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < limite) {
       shell::run_main_queue();
-      {
-        std::lock_guard<std::mutex> l(*m);
-        if (*resposta) return **resposta;
-      }
+      if (pronto()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return false;
+  }
+
+  Resposta esperar(Chamada& c, const std::string& op) {
+    auto pronta = [&c] {
+      std::lock_guard<std::mutex> l(c.m);
+      return c.resposta.has_value();
+    };
+    if (rodar_ate(pronta)) return *c.resposta;
     ADD_FAILURE() << op << " não respondeu";
     return {};
   }
@@ -120,7 +140,9 @@ class PluginUpdater : public ::testing::Test {
     base_ = ::mkdtemp(modelo.data());
     www_ = base_ / "www";
     fs::create_directories(www_);
-    servidor_ = std::make_unique<teste::ServidoresAtualizacao>(www_, "");
+    // /lento/ serves the same files slowly: a download that lasts for seconds.
+    servidor_ = std::make_unique<teste::ServidoresAtualizacao>(
+        www_, "location /lento/ { alias " + www_.string() + "/; limit_rate 100k; }");
     const auto& s = *servidor_;
     gravar(www_ / "pacote", teste::programa("0.141.0", 300 * 1024));
     teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote").string() + " 0.141.0 " +
@@ -138,6 +160,7 @@ class PluginUpdater : public ::testing::Test {
     mudado[mudado.size() - 10] = '!';
     gravar(www_ / "pacote-mudado", mudado);
     com("mudado.json", s.https("pacote"), s.https("pacote-mudado"));
+    com("lento.json", s.https("pacote"), s.https("lento/pacote"));
   }
 
   static void TearDownTestSuite() {
@@ -274,6 +297,16 @@ TEST_F(PluginUpdater, BaixaDepoisInstala) {
   EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
 }
 
+TEST_F(PluginUpdater, VerificarDuranteODownloadNaoApagaOQueEleGrava) {
+  // A check sweeps stale staged files; the file a running download writes is not one of them.
+  auto [pasta, r] = filho("verificando", "lento.json");
+  ASSERT_TRUE(r.is_object()) << r;
+  EXPECT_TRUE(r["verificado_durante"]) << r;
+  EXPECT_TRUE(r["resposta"]["ok"]) << r;
+  EXPECT_EQ(teste::rodar(pasta / "torvanel"), "0.141.0\n");
+  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
+}
+
 TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
   auto [pasta, r] = filho("junto", "mudado.json");
   ASSERT_TRUE(r.is_object()) << r;
@@ -301,6 +334,18 @@ TEST(PluginUpdaterFilho, Filho) {
       saida["pasta_apos_baixar"].push_back(e.path().filename().string());
     auto i = p.chamar("install", {{"rid", rid}});
     saida["resposta"] = {{"ok", i.ok}, {"valor", i.valor}};
+  } else if (std::string(modo) == "verificando") {
+    // A check once the download has begun, then the download's end.
+    auto d = p.iniciar("download_and_install", {{"rid", rid}, {"onEvent", canal}});
+    const bool comecou = p.rodar_ate([&] {
+      for (auto& m : p.pagina->recebido)
+        if (m["msg"]["event"] == "Progress") return true;
+      return false;
+    });
+    auto c = p.chamar("check", json::object());
+    saida["verificado_durante"] = comecou && c.ok && !d->resposta;
+    auto r = p.esperar(*d, "download_and_install");
+    saida["resposta"] = {{"ok", r.ok}, {"valor", r.valor}};
   } else {
     auto r = p.chamar("download_and_install", {{"rid", rid}, {"onEvent", canal}});
     saida["resposta"] = {{"ok", r.ok}, {"valor", r.valor}};

@@ -55,16 +55,19 @@ class State {
     it->second.busy = true;
     return it->second;
   }
-  // The downloaded files that updates of this run still wait to install.
-  std::vector<std::filesystem::path> staged_files() {
+  // Removes what earlier runs staged beside `executable` and left there, sparing the downloaded
+  // files that updates of this run still wait to install. Skipped while a download or install of
+  // this run is going on, since the file it writes is not known here yet; the next check or
+  // download sweeps. Held under the lock, so that no download starts halfway through.
+  void sweep(const std::filesystem::path& executable) {
     std::lock_guard<std::mutex> l(m_);
-    std::vector<std::filesystem::path> v;
-    for (const auto& [rid, p] : pending_)
-      if (p.staged) v.push_back(*p.staged);
-    return v;
+    std::vector<std::filesystem::path> in_use;
+    for (const auto& [rid, p] : pending_) {
+      if (p.busy) return;
+      if (p.staged) in_use.push_back(*p.staged);
+    }
+    remove_stale_staged_files(executable, in_use);
   }
-  // Removes what earlier runs staged beside `executable` and left there.
-  void sweep(const std::filesystem::path& executable) { remove_stale_staged_files(executable, staged_files()); }
   void release(std::uint64_t rid, std::optional<std::filesystem::path> staged) {
     std::lock_guard<std::mutex> l(m_);
     auto it = pending_.find(rid);
@@ -173,14 +176,11 @@ class UpdaterPlugin : public Plugin {
     std::filesystem::path exe, staged;
   };
   static Result<Downloaded> download_for(const std::shared_ptr<State>& st, const Request& req) {
+    auto exe = current_executable();
+    if (!exe) return Error{exe.take_error()};
+    st->sweep(*exe);
     auto p = st->take(req.rid);
     if (!p) return Error{p.take_error()};
-    auto exe = current_executable();
-    if (!exe) {
-      st->release(req.rid, p->staged);
-      return Error{exe.take_error()};
-    }
-    st->sweep(*exe);
     auto staged = st->updater().download(p->update, channel_events(*req.channel), *exe);
     if (!staged) {
       st->release(req.rid, p->staged);
