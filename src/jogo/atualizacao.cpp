@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "jogo/arquivo.hpp"
-#include "jogo/base64.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/pasta.hpp"
 #include "jogo/progresso.hpp"
@@ -156,25 +155,6 @@ Resultado<void> baixar_arquivo(CorridaAtualizacao& c, const Arquivo& entrada, st
   return {};
 }
 
-void concluir_gravacao_interrompida(const fs::path& pasta) {
-  const fs::path json_novo = pasta / "instalado.json.novo";
-  if (!ler_lista_assinada(json_novo, pasta / "instalado.sig")) return;
-  std::error_code ec;
-  fs::rename(json_novo, pasta / "instalado.json", ec);
-}
-
-Resultado<void> gravar_instalado(const fs::path& pasta, std::string_view lista, std::string_view assinatura) {
-  const fs::path json_novo = pasta / "instalado.json.novo";
-  const fs::path sig_novo = pasta / "instalado.sig.novo";
-  if (auto r = gravar_arquivo(json_novo, lista); !r) return r;
-  if (auto r = gravar_arquivo(sig_novo, aparar_espacos(assinatura)); !r) return r;
-  std::error_code ec;
-  fs::rename(sig_novo, pasta / "instalado.sig", ec);
-  if (auto r = erro_em_texto(ec); !r) return r;
-  fs::rename(json_novo, pasta / "instalado.json", ec);
-  return erro_em_texto(ec);
-}
-
 void limpar_arquivos(const fs::path& loja, const Manifesto& lista) {
   const auto manter = hashes_em_uso(lista.arquivos);
   // The names are gathered first, so that removing does not disturb the listing.
@@ -201,11 +181,6 @@ std::unordered_set<std::string_view> hashes_em_uso(std::span<const Arquivo> entr
   s.reserve(entradas.size());
   for (const auto& a : entradas) s.insert(a.sha256);
   return s;
-}
-
-Resultado<void> erro_em_texto(const std::error_code& ec) {
-  if (!ec) return {};
-  return error(texto_erro_sistema(ec));
 }
 
 }  // namespace jogo

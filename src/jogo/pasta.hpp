@@ -1,12 +1,13 @@
-// The game folder: where it is, and the installed list it holds.
+// The game folder: where it is, its layout and every rule about it.
 //
 // Layout, relative to the folder: instalado.json and instalado.sig (the installed signed list,
-// byte for byte as downloaded), arquivos/<sha256> (the content-addressed store), and the
+// byte for byte as downloaded), arquivos/<sha256> (the content-addressed store), the
 // temporaries arquivos/<sha256>.baixando, instalado.json.novo and instalado.sig.novo.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "jogo/lista.hpp"
 #include "jogo/resultado.hpp"
@@ -28,5 +29,16 @@ std::optional<Manifesto> ler_instalado(const std::filesystem::path& pasta);
 // signature is not UTF-8 or the pair does not verify. Never changes the disk.
 std::optional<Manifesto> ler_lista_assinada(const std::filesystem::path& lista,
                                             const std::filesystem::path& assinatura);
+
+// Finishes a commit that stopped between its two renames: when instalado.json.novo verifies
+// under instalado.sig, it is renamed over instalado.json. Done at the start of every run, before
+// any request, so that the version whose files are all stored is installed even offline.
+// Anything else (no such file, no match, a failed rename) leaves the folder as it was.
+void concluir_gravacao_interrompida(const std::filesystem::path& pasta);
+
+// The commit: instalado.json.novo and instalado.sig.novo written, then renamed over
+// instalado.sig first and instalado.json last. The signature is stored trimmed.
+Resultado<void> gravar_instalado(const std::filesystem::path& pasta, std::string_view lista,
+                                 std::string_view assinatura);
 
 }  // namespace jogo
