@@ -51,8 +51,8 @@ Resultado<std::string> baixar_inteiro_texto(ClienteDownload& cliente, const std:
   return r->ler_texto(limite, excedido);
 }
 
-// A run once the busy flag is held: the folder and a half-done commit finished, the server's
-// list and the version guard, every entry stored, the commit and the clean-up.
+// A run once the busy flag is held: the folder, its update lock and a half-done commit finished,
+// the server's list and the version guard, every entry stored, the commit and the clean-up.
 Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
   auto pasta = pasta_jogo(app);
   if (!pasta) return error(pasta.take_error());
@@ -62,6 +62,10 @@ Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
     fs::create_directories(loja, ec);
     if (auto r = erro_em_texto(ec); !r) return error(r.take_error());
   }
+  // Held to the end of this function, past the clean-up: another launcher process that starts
+  // an update of this folder meanwhile stops at once, having changed nothing.
+  auto trava = travar_pasta(*pasta);
+  if (!trava) return error(trava.take_error());
   concluir_gravacao_interrompida(*pasta);
 
   const std::string base = base_jogo();

@@ -1,8 +1,9 @@
 // The update task: brings the game folder in line with the download server's signed list.
 //
-// A run: busy flag, folder, the end of a commit that an earlier run left half-done, server list,
-// version guard, every entry present and verified in the store, commit of the new list
-// (signature renamed first, list last), clean-up of the store.
+// A run: busy flag, folder, the folder's update lock (no other launcher process works on it until
+// the run ends), the end of a commit that an earlier run left half-done, server list, version
+// guard, every entry present and verified in the store, commit of the new list (signature renamed
+// first, list last), clean-up of the store.
 // Any failure before the commit leaves the installed version as it was and playable.
 #pragma once
 

@@ -34,6 +34,13 @@ std::optional<Manifesto> ler_lista_assinada(const fs::path& lista, const fs::pat
   return std::move(m).value();
 }
 
+Resultado<shell::platform::FileLock> travar_pasta(const fs::path& pasta) {
+  auto trava = shell::platform::FileLock::try_exclusive(pasta / "atualizacao.trava");
+  if (!trava) return error(trava.take_error());
+  if (!*trava) return error(erro_outro_launcher);
+  return std::move(**trava);
+}
+
 void concluir_gravacao_interrompida(const fs::path& pasta) {
   const fs::path json_novo = pasta / "instalado.json.novo";
   if (!ler_lista_assinada(json_novo, pasta / "instalado.sig")) return;

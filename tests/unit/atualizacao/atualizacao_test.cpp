@@ -1,16 +1,16 @@
 // The parts of the update that need no download server: the busy flag and the early failures,
-// the clean-up and its keep set. Real files in a temporary folder.
+// a folder that another launcher is updating, the clean-up and its keep set. Real files in a
+// temporary folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "apoio/app_gravador.hpp"
+#include "apoio/arquivos_pasta.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "assinatura.hpp"
-#include "jogo/arquivo.hpp"
 #include "jogo/atualizacao.hpp"
 #include "jogo/pasta.hpp"
 
@@ -18,18 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-std::string ler(const fs::path& p) {
-  auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
-  return r ? *r : "<" + r.error() + ">";
-}
-
-std::set<std::string> nomes(const fs::path& pasta) {
-  std::set<std::string> s;
-  for (const auto& e : fs::directory_iterator(pasta)) s.insert(e.path().filename().string());
-  return s;
-}
+using teste::escrever;
+using teste::ler;
+using teste::nomes;
 
 jogo::Arquivo entrada(std::string caminho, std::string sha) { return {std::move(caminho), std::move(sha), 1}; }
 
@@ -88,6 +79,37 @@ TEST(JogoAtualizar, CriaAsPastasQueFaltam) {
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(fs::is_directory(t / "a" / "b" / "jogo" / "arquivos"));
   EXPECT_FALSE(estado.atualizando());
+}
+
+// Another launcher holds the folder: the run ends with the lock text before its first look at the
+// folder, so that not even the end of a half-done commit or the store's clean-up happens.
+TEST(JogoAtualizar, PastaDeOutroLauncherFicaComoEsta) {
+  const auto chave = assinar::chave_de_teste(TORVANEL_FONTE);
+  const std::string lista1 = assinar::escrever_lista(1, "teste", {{"index.html", kA, 1}});
+  const std::string lista2 = assinar::escrever_lista(2, "teste", {{"index.html", kB, 1}});
+  teste::PastaTemporaria t;
+  // A commit stopped between its renames, and a leftover in the store.
+  escrever(t / "instalado.json", lista1);
+  escrever(t / "instalado.sig", assinar::assinar(chave, lista2));
+  escrever(t / "instalado.json.novo", lista2);
+  fs::create_directories(t / "arquivos");
+  escrever(t / "arquivos" / (kA + ".baixando"), "x");
+  auto outro = jogo::travar_pasta(t.caminho());
+  ASSERT_TRUE(outro.ok()) << outro.error();
+  const auto raiz = nomes(t.caminho());
+
+  ::setenv("TORVANEL_PASTA_JOGO", t.caminho().c_str(), 1);
+  ::setenv("TORVANEL_JOGO_BASE", "http://127.0.0.1:9/", 1);
+  teste::AppGravador app;
+  jogo::Estado estado("t");
+  auto r = jogo::jogo_atualizar(app, estado);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), jogo::erro_outro_launcher);
+  EXPECT_FALSE(estado.atualizando());
+  EXPECT_TRUE(app.eventos().empty());
+  EXPECT_EQ(nomes(t.caminho()), raiz);
+  EXPECT_EQ(ler(t / "instalado.json"), lista1);
+  EXPECT_EQ(nomes(t / "arquivos"), std::set<std::string>{kA + ".baixando"});
 }
 
 TEST(LimparArquivos, FicaSoOQueAListaNomeiaEAsSubpastas) {

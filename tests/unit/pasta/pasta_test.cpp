@@ -1,21 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "apoio/app_gravador.hpp"
+#include "apoio/arquivos_pasta.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "assinatura.hpp"
-#include "jogo/arquivo.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/pasta.hpp"
+#include "servers/processo_teste.hpp"
 
 namespace fs = std::filesystem;
 
@@ -30,17 +31,21 @@ void definir(const char* nome, const std::optional<std::string>& valor) {
   }
 }
 
-void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+using teste::escrever;
+using teste::ler;
+using teste::nomes;
 
-std::string ler(const fs::path& p) {
-  auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
-  return r ? *r : "<" + r.error() + ">";
-}
-
-std::set<std::string> nomes(const fs::path& pasta) {
-  std::set<std::string> s;
-  for (const auto& e : fs::directory_iterator(pasta)) s.insert(e.path().filename().string());
-  return s;
+// What travar_pasta gives in a child process, as its exit status: 0 the lock, 3 the lock text,
+// 1 any other error.
+int travar_em_outro_processo(const fs::path& pasta) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    auto r = jogo::travar_pasta(pasta);
+    ::_exit(r ? 0 : r.error() == jogo::erro_outro_launcher ? 3 : 1);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 // A signed list of version 7 with one entry, as the download server would publish it.
@@ -305,5 +310,54 @@ TEST(ConcluirGravacaoInterrompida, SoAListaNovaQueConfereComAAssinaturaEmUso) {
       EXPECT_EQ(ler(t / "instalado.json"), lista1) << c.nome;
       EXPECT_EQ(nomes(t.caminho()), antes) << c.nome;
     }
+  }
+}
+
+// One holder at a time, whichever handle or process asks; the lock file stays when it is let go.
+TEST(TravarPasta, UmDonoPorVez) {
+  teste::PastaTemporaria t;
+  {
+    auto dono = jogo::travar_pasta(t.caminho());
+    ASSERT_TRUE(dono.ok()) << dono.error();
+    auto outra = jogo::travar_pasta(t.caminho());
+    ASSERT_FALSE(outra.ok());
+    EXPECT_EQ(outra.error(), jogo::erro_outro_launcher);
+    EXPECT_EQ(travar_em_outro_processo(t.caminho()), 3);
+  }
+  EXPECT_EQ(nomes(t.caminho()), std::set<std::string>{"atualizacao.trava"});
+  EXPECT_EQ(travar_em_outro_processo(t.caminho()), 0);
+  EXPECT_TRUE(jogo::travar_pasta(t.caminho()).ok());
+}
+
+// A program started while the lock is held does not keep it after the holder lets it go.
+TEST(TravarPasta, ProgramaIniciadoNaoHerdaATrava) {
+  teste::PastaTemporaria t;
+  teste::Processo filho;
+  {
+    auto dono = jogo::travar_pasta(t.caminho());
+    ASSERT_TRUE(dono.ok()) << dono.error();
+    filho.iniciar({"sleep", "60"});
+  }
+  EXPECT_TRUE(jogo::travar_pasta(t.caminho()).ok());
+}
+
+// A lock file that cannot serve: its own text, at once (a FIFO is not waited on).
+TEST(TravarPasta, ArquivoDaTravaQueNaoServe) {
+  teste::PastaTemporaria t;
+  fs::create_directories(t / "pasta" / "atualizacao.trava");
+  fs::create_directories(t / "fifo");
+  ASSERT_EQ(::mkfifo((t / "fifo" / "atualizacao.trava").c_str(), 0600), 0);
+  const struct {
+    const char* pasta;
+    std::string erro;
+  } casos[] = {
+      {"pasta", "Is a directory (os error 21)"},
+      {"fifo", "not a regular file"},
+      {"não-existe", "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : casos) {
+    auto r = jogo::travar_pasta(t / c.pasta);
+    ASSERT_FALSE(r.ok()) << c.pasta;
+    EXPECT_EQ(r.error(), c.erro);
   }
 }
