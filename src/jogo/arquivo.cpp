@@ -12,6 +12,11 @@ std::string texto_erro_sistema(const std::error_code& ec) {
 
 std::string texto_erro_sistema(int codigo_errno) { return shell::platform::errno_text(codigo_errno); }
 
+Resultado<void> erro_em_texto(const std::error_code& ec) {
+  if (!ec) return {};
+  return error(texto_erro_sistema(ec));
+}
+
 Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite) {
   return shell::platform::read_file(caminho, limite);
 }

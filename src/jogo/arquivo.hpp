@@ -23,6 +23,9 @@ std::string texto_erro_sistema(const std::error_code& ec);
 // The same for a C runtime errno value.
 std::string texto_erro_sistema(int codigo_errno);
 
+// A file-system outcome without a value: success, or its text "<message> (os error <code>)".
+Resultado<void> erro_em_texto(const std::error_code& ec);
+
 // The whole of a regular file of at most `limite` bytes, or why it could not be read: the
 // system's text, "not a regular file" or "file larger than <limite> bytes".
 Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite);

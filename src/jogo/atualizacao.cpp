@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "jogo/arquivo.hpp"
-#include "jogo/base64.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/pasta.hpp"
 #include "jogo/progresso.hpp"
@@ -52,8 +51,8 @@ Resultado<std::string> baixar_inteiro_texto(ClienteDownload& cliente, const std:
   return r->ler_texto(limite, excedido);
 }
 
-// A run once the busy flag is held: the folder and a half-done commit finished, the server's
-// list and the version guard, every entry stored, the commit and the clean-up.
+// A run once the busy flag is held: the folder, its update lock and a half-done commit finished,
+// the server's list and the version guard, every entry stored, the commit and the clean-up.
 Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
   auto pasta = pasta_jogo(app);
   if (!pasta) return error(pasta.take_error());
@@ -63,6 +62,10 @@ Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
     fs::create_directories(loja, ec);
     if (auto r = erro_em_texto(ec); !r) return error(r.take_error());
   }
+  // Held to the end of this function, past the clean-up: another launcher process that starts
+  // an update of this folder meanwhile stops at once, having changed nothing.
+  auto trava = travar_pasta(*pasta);
+  if (!trava) return error(trava.take_error());
   concluir_gravacao_interrompida(*pasta);
 
   const std::string base = base_jogo();
@@ -156,25 +159,6 @@ Resultado<void> baixar_arquivo(CorridaAtualizacao& c, const Arquivo& entrada, st
   return {};
 }
 
-void concluir_gravacao_interrompida(const fs::path& pasta) {
-  const fs::path json_novo = pasta / "instalado.json.novo";
-  if (!ler_lista_assinada(json_novo, pasta / "instalado.sig")) return;
-  std::error_code ec;
-  fs::rename(json_novo, pasta / "instalado.json", ec);
-}
-
-Resultado<void> gravar_instalado(const fs::path& pasta, std::string_view lista, std::string_view assinatura) {
-  const fs::path json_novo = pasta / "instalado.json.novo";
-  const fs::path sig_novo = pasta / "instalado.sig.novo";
-  if (auto r = gravar_arquivo(json_novo, lista); !r) return r;
-  if (auto r = gravar_arquivo(sig_novo, aparar_espacos(assinatura)); !r) return r;
-  std::error_code ec;
-  fs::rename(sig_novo, pasta / "instalado.sig", ec);
-  if (auto r = erro_em_texto(ec); !r) return r;
-  fs::rename(json_novo, pasta / "instalado.json", ec);
-  return erro_em_texto(ec);
-}
-
 void limpar_arquivos(const fs::path& loja, const Manifesto& lista) {
   const auto manter = hashes_em_uso(lista.arquivos);
   // The names are gathered first, so that removing does not disturb the listing.
@@ -201,11 +185,6 @@ std::unordered_set<std::string_view> hashes_em_uso(std::span<const Arquivo> entr
   s.reserve(entradas.size());
   for (const auto& a : entradas) s.insert(a.sha256);
   return s;
-}
-
-Resultado<void> erro_em_texto(const std::error_code& ec) {
-  if (!ec) return {};
-  return error(texto_erro_sistema(ec));
 }
 
 }  // namespace jogo

@@ -1,8 +1,9 @@
 // The update task: brings the game folder in line with the download server's signed list.
 //
-// A run: busy flag, folder, the end of a commit that an earlier run left half-done, server list,
-// version guard, every entry present and verified in the store, commit of the new list
-// (signature renamed first, list last), clean-up of the store.
+// A run: busy flag, folder, the folder's update lock (no other launcher process works on it until
+// the run ends), the end of a commit that an earlier run left half-done, server list, version
+// guard, every entry present and verified in the store, commit of the new list (signature renamed
+// first, list last), clean-up of the store.
 // Any failure before the commit leaves the installed version as it was and playable.
 #pragma once
 
@@ -12,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unordered_set>
 
 #include "jogo/download.hpp"
@@ -52,24 +52,10 @@ struct CorridaAtualizacao {
 // or written) and renamed into place. Emits progress.
 Resultado<void> baixar_arquivo(CorridaAtualizacao& corrida, const Arquivo& entrada, std::size_t i);
 
-// Finishes a commit that stopped between its two renames: when instalado.json.novo verifies
-// under instalado.sig, it is renamed over instalado.json. Done at the start of every run, before
-// any request, so that the version whose files are all stored is installed even offline.
-// Anything else (no such file, no match, a failed rename) leaves the folder as it was.
-void concluir_gravacao_interrompida(const std::filesystem::path& pasta);
-
-// The commit: instalado.json.novo and instalado.sig.novo written, then renamed over
-// instalado.sig first and instalado.json last. The signature is stored trimmed.
-Resultado<void> gravar_instalado(const std::filesystem::path& pasta, std::string_view lista,
-                                 std::string_view assinatura);
-
 // Removes from the store every file that `lista` does not name (sub-folders stay). Never fails.
 void limpar_arquivos(const std::filesystem::path& loja, const Manifesto& lista);
 
 // The `sha256` texts of the entries, as views into them.
 std::unordered_set<std::string_view> hashes_em_uso(std::span<const Arquivo> entradas);
-
-// A file-system outcome without a value: success, or its text "<message> (os error <code>)".
-Resultado<void> erro_em_texto(const std::error_code& ec);
 
 }  // namespace jogo

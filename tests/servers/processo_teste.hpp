@@ -1,5 +1,9 @@
 // A child process for test fixtures: started with posix_spawn, its standard output readable line by
 // line, stopped (SIGTERM, then SIGKILL) and reaped when the object goes.
+//
+// Options: the child's standard error into a file, and a standard output pipe of a given capacity
+// (a child that writes more than that while nobody reads it waits in its write: a test can hold a
+// child at a point of its output that way).
 #pragma once
 
 #include <fcntl.h>
@@ -13,11 +17,17 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace teste {
+
+struct OpcoesProcesso {
+  std::string erros{};  // file that receives the child's standard error ("": the test's own)
+  int tubo = 0;         // capacity of the standard output pipe in bytes (0: the system's default)
+};
 
 class Processo {
  public:
@@ -27,12 +37,15 @@ class Processo {
   Processo& operator=(const Processo&) = delete;
   ~Processo() { parar(); }
 
-  void iniciar(const std::vector<std::string>& argv) {
+  void iniciar(const std::vector<std::string>& argv, const OpcoesProcesso& o = {}) {
     int tubo[2];
     if (pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (o.tubo > 0 && fcntl(tubo[1], F_SETPIPE_SZ, o.tubo) < 0) throw std::runtime_error("F_SETPIPE_SZ");
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
     posix_spawn_file_actions_adddup2(&acoes, tubo[1], 1);
+    if (!o.erros.empty())
+      posix_spawn_file_actions_addopen(&acoes, 2, o.erros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -66,6 +79,25 @@ class Processo {
       if (n <= 0) throw std::runtime_error("the child's output ended");
       buffer_.append(b, static_cast<std::size_t>(n));
     }
+  }
+
+  // The rest of the child's standard output, up to its end.
+  std::string resto(std::chrono::milliseconds limite = std::chrono::seconds(60)) {
+    std::string s;
+    try {
+      for (;;) s += linha(limite) + "\n";
+    } catch (const std::runtime_error&) {
+      // The output ended (or stayed silent past `limite`): what remains unterminated goes too.
+    }
+    s += std::exchange(buffer_, {});
+    return s;
+  }
+
+  // Waits for the child to end: its wait status (see waitpid).
+  int esperar() {
+    int st = 0;
+    if (pid_ > 0 && waitpid(pid_, &st, 0) == pid_) pid_ = -1;
+    return st;
   }
 
   bool vivo() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }

@@ -107,6 +107,41 @@ class OutputFile {
   std::intptr_t handle_ = kClosed;  // file descriptor, or HANDLE on Windows
 };
 
+// An exclusive lock on a file, held until the object goes: the operating system's advisory lock
+// (flock on POSIX, LockFileEx on Windows), so that the system drops it whenever its holder's
+// process ends, killed included, and no stale lock outlives a crash. It binds every handle: a
+// second handle to the same file, in this process or another, cannot take it while it is held.
+// The handle is never inherited by child processes. The file is created when missing and never
+// removed (a removal would race with another process that has just opened it to lock it).
+class FileLock {
+ public:
+  // Opens or creates `path` (without waiting: a FIFO or a device there is refused) and locks it
+  // without waiting. Nothing when another handle holds the lock. Errors: the system's text
+  // ("Is a directory (os error 21)", "No such file or directory (os error 2)"), "not a regular
+  // file".
+  static Result<std::optional<FileLock>> try_exclusive(const std::filesystem::path& path);
+
+  FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+  FileLock& operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+      release();
+      handle_ = std::exchange(other.handle_, kClosed);
+    }
+    return *this;
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { release(); }
+
+ private:
+  explicit FileLock(std::intptr_t handle) noexcept : handle_(handle) {}
+  // Unlocks and closes the file.
+  void release() noexcept;
+
+  static constexpr std::intptr_t kClosed = -1;  // also Windows' INVALID_HANDLE_VALUE
+  std::intptr_t handle_;                        // file descriptor, or HANDLE on Windows
+};
+
 // 24 or 32 random bytes from the operating system's cryptographic generator, or the generator's
 // description of why it failed.
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n);

@@ -1,5 +1,6 @@
 // POSIX side of the platform interface (Linux).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,32 @@ Result<void> OutputFile::close() {
   const int r = ::close(static_cast<int>(std::exchange(handle_, kClosed)));
   if (r != 0 && errno != EINTR) return last_error();
   return {};
+}
+
+Result<std::optional<FileLock>> FileLock::try_exclusive(const std::filesystem::path& path) {
+  // Read-only is enough for flock, and opens a lock file that another user created. O_CLOEXEC:
+  // a program started from this process must not keep the lock alive after this process lets
+  // it go (flock belongs to the open file, which an inherited descriptor shares).
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return last_error();
+  FileLock lock(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return last_error();
+  if (!S_ISREG(st.st_mode)) return error("not a regular file");
+  for (;;) {
+    errno = 0;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::optional<FileLock>(std::move(lock));
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return std::optional<FileLock>();
+    return last_error();
+  }
+}
+
+void FileLock::release() noexcept {
+  // Closing the only descriptor of the open file drops its lock.
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
 }
 
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {

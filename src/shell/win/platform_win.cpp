@@ -123,6 +123,31 @@ Result<void> OutputFile::close() {
   return {};
 }
 
+Result<std::optional<FileLock>> FileLock::try_exclusive(const std::filesystem::path& path) {
+  // No security attributes: the handle is not inheritable.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  FileLock lock(as_int(h));
+  if (GetFileType(h) != FILE_TYPE_DISK) return error("not a regular file");
+  // One byte at offset 0 (a range past the end of the file may be locked): nobody reads the file.
+  OVERLAPPED o{};
+  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) {
+    return std::optional<FileLock>(std::move(lock));
+  }
+  const DWORD e = GetLastError();
+  if (e == ERROR_LOCK_VIOLATION) return std::optional<FileLock>();
+  return error(win::system_error_text(e));
+}
+
+void FileLock::release() noexcept {
+  if (handle_ == kClosed) return;
+  // Unlocked explicitly: the system drops the locks of a closed handle only when it gets to it.
+  HANDLE h = as_handle(std::exchange(handle_, kClosed));
+  OVERLAPPED o{};
+  UnlockFileEx(h, 0, 1, 0, &o);
+  CloseHandle(h);
+}
+
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
   std::vector<std::uint8_t> buf(n, 0);
   NTSTATUS st = BCryptGenRandom(nullptr, buf.data(), static_cast<ULONG>(n), BCRYPT_USE_SYSTEM_PREFERRED_RNG);

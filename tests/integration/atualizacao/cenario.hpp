@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apoio/app_gravador.hpp"
+#include "apoio/arquivos_pasta.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "assinatura.hpp"
 #include "jogo/arquivo.hpp"
@@ -41,22 +42,6 @@ inline std::string bytes_variados(std::size_t n, unsigned semente) {
     x ^= x << 5;
     c = static_cast<char>(x);
   }
-  return s;
-}
-
-inline void escrever(const fs::path& p, std::string_view bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ler(const fs::path& p) {
-  auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
-  return r ? *r : "<" + r.error() + ">";
-}
-
-inline std::set<std::string> nomes(const fs::path& pasta) {
-  std::set<std::string> s;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(pasta, ec)) s.insert(e.path().filename().string());
   return s;
 }
 

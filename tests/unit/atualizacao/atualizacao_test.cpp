@@ -1,19 +1,16 @@
 // The parts of the update that need no download server: the busy flag and the early failures,
-// the commit and the end of one left half-done, the clean-up and its keep set. Real files in a
+// a folder that another launcher is updating, the clean-up and its keep set. Real files in a
 // temporary folder.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "apoio/app_gravador.hpp"
+#include "apoio/arquivos_pasta.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "assinatura.hpp"
-#include "jogo/arquivo.hpp"
 #include "jogo/atualizacao.hpp"
 #include "jogo/pasta.hpp"
 
@@ -21,18 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-std::string ler(const fs::path& p) {
-  auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
-  return r ? *r : "<" + r.error() + ">";
-}
-
-std::set<std::string> nomes(const fs::path& pasta) {
-  std::set<std::string> s;
-  for (const auto& e : fs::directory_iterator(pasta)) s.insert(e.path().filename().string());
-  return s;
-}
+using teste::escrever;
+using teste::ler;
+using teste::nomes;
 
 jogo::Arquivo entrada(std::string caminho, std::string sha) { return {std::move(caminho), std::move(sha), 1}; }
 
@@ -93,114 +81,35 @@ TEST(JogoAtualizar, CriaAsPastasQueFaltam) {
   EXPECT_FALSE(estado.atualizando());
 }
 
-TEST(GravarInstalado, GravaAListaExataEAAssinaturaAparada) {
-  teste::PastaTemporaria t;
-  escrever(t / "instalado.json", "velha");
-  escrever(t / "instalado.sig", "velha");
-  const std::string lista = "\xef\xbb\xbf{ \"lista\": 1 }\r\n";  // a BOM and line end stay
-  ASSERT_TRUE(jogo::gravar_instalado(t.caminho(), lista, "\xc2\xa0\t ASSINATURA==\r\n\xe3\x80\x80").ok());
-  EXPECT_EQ(ler(t / "instalado.json"), lista);
-  EXPECT_EQ(ler(t / "instalado.sig"), "ASSINATURA==");
-  EXPECT_EQ(nomes(t.caminho()), (std::set<std::string>{"instalado.json", "instalado.sig"}));
-}
-
-TEST(GravarInstalado, CadaFalhaDeixaOQueDeveDeixar) {
-  // Each step fails by putting a non-empty folder where it writes or renames.
-  const struct {
-    const char* pasta_no_caminho;
-    std::string erro;
-    std::string json, sig;  // what instalado.json / instalado.sig hold afterwards
-    std::set<std::string> nomes;
-  } casos[] = {
-      {"instalado.json.novo",
-       "Is a directory (os error 21)",
-       "velha",
-       "velha",
-       {"instalado.json", "instalado.sig", "instalado.json.novo"}},
-      {"instalado.sig.novo",
-       "Is a directory (os error 21)",
-       "velha",
-       "velha",
-       {"instalado.json", "instalado.sig", "instalado.json.novo", "instalado.sig.novo"}},
-      // The second rename fails: the new signature lies beside the old list.
-      {"instalado.json",
-       "Is a directory (os error 21)",
-       "<Is a directory (os error 21)>",
-       "SIG",
-       {"instalado.json", "instalado.sig", "instalado.json.novo"}},
-  };
-  for (const auto& c : casos) {
-    teste::PastaTemporaria t;
-    escrever(t / "instalado.json", "velha");
-    escrever(t / "instalado.sig", "velha");
-    fs::remove(t / c.pasta_no_caminho);
-    fs::create_directories(t / c.pasta_no_caminho / "dentro");
-    auto r = jogo::gravar_instalado(t.caminho(), "NOVA", "SIG\n");
-    ASSERT_FALSE(r.ok()) << c.pasta_no_caminho;
-    EXPECT_EQ(r.error(), c.erro);
-    EXPECT_EQ(ler(t / "instalado.json"), c.json) << c.pasta_no_caminho;
-    EXPECT_EQ(ler(t / "instalado.sig"), c.sig) << c.pasta_no_caminho;
-    EXPECT_EQ(nomes(t.caminho()), c.nomes) << c.pasta_no_caminho;
-  }
-}
-
-TEST(GravarInstalado, PrimeiraRenomeacaoFalhaDeixaOsDoisNovos) {
-  teste::PastaTemporaria t;
-  escrever(t / "instalado.json", "velha");
-  fs::create_directories(t / "instalado.sig" / "dentro");
-  auto r = jogo::gravar_instalado(t.caminho(), "NOVA", "SIG");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
-  EXPECT_EQ(ler(t / "instalado.json"), "velha");
-  EXPECT_EQ(ler(t / "instalado.json.novo"), "NOVA");
-  EXPECT_EQ(ler(t / "instalado.sig.novo"), "SIG");
-}
-
-// A run that stopped inside the commit, or a folder that only looks like one: the list waiting
-// under its temporary name is put in place exactly when it verifies under the signature in place.
-TEST(ConcluirGravacaoInterrompida, SoAListaNovaQueConfereComAAssinaturaEmUso) {
+// Another launcher holds the folder: the run ends with the lock text before its first look at the
+// folder, so that not even the end of a half-done commit or the store's clean-up happens.
+TEST(JogoAtualizar, PastaDeOutroLauncherFicaComoEsta) {
   const auto chave = assinar::chave_de_teste(TORVANEL_FONTE);
-  const auto par = [&](std::uint32_t versao) {
-    const std::string lista = assinar::escrever_lista(versao, "teste", {{"index.html", kA, 1}});
-    return std::pair{lista, assinar::assinar(chave, lista)};
-  };
-  const auto [lista1, sig1] = par(1);
-  const auto [lista2, sig2] = par(2);
-  enum Novo { kNada, kLista2, kLista2Cortada, kFifo };
-  const struct {
-    const char* nome;
-    Novo novo;                            // what instalado.json.novo is
-    std::string sig;                      // instalado.sig
-    std::optional<std::uint32_t> versao;  // installed afterwards
-  } casos[] = {
-      {"parada entre as renomeações", kLista2, sig2, 2},
-      {"parada antes da primeira renomeação", kLista2, sig1, 1},
-      {"lista nova cortada", kLista2Cortada, sig2, std::nullopt},
-      {"lista nova um FIFO", kFifo, sig2, std::nullopt},
-      {"nada pendente", kNada, sig1, 1},
-  };
-  for (const auto& c : casos) {
-    teste::PastaTemporaria t;
-    escrever(t / "instalado.json", lista1);
-    escrever(t / "instalado.sig", c.sig);
-    if (c.novo == kLista2) escrever(t / "instalado.json.novo", lista2);
-    if (c.novo == kLista2Cortada) escrever(t / "instalado.json.novo", lista2.substr(0, lista2.size() - 1));
-    if (c.novo == kFifo) {
-      ASSERT_EQ(::mkfifo((t / "instalado.json.novo").c_str(), 0600), 0);
-    }
-    const auto antes = nomes(t.caminho());
+  const std::string lista1 = assinar::escrever_lista(1, "teste", {{"index.html", kA, 1}});
+  const std::string lista2 = assinar::escrever_lista(2, "teste", {{"index.html", kB, 1}});
+  teste::PastaTemporaria t;
+  // A commit stopped between its renames, and a leftover in the store.
+  escrever(t / "instalado.json", lista1);
+  escrever(t / "instalado.sig", assinar::assinar(chave, lista2));
+  escrever(t / "instalado.json.novo", lista2);
+  fs::create_directories(t / "arquivos");
+  escrever(t / "arquivos" / (kA + ".baixando"), "x");
+  auto outro = jogo::travar_pasta(t.caminho());
+  ASSERT_TRUE(outro.ok()) << outro.error();
+  const auto raiz = nomes(t.caminho());
 
-    jogo::concluir_gravacao_interrompida(t.caminho());
-    auto m = jogo::ler_instalado(t.caminho());
-    EXPECT_EQ(m ? std::optional(m->versao) : std::nullopt, c.versao) << c.nome;
-    if (c.versao == 2u) {
-      EXPECT_EQ(ler(t / "instalado.json"), lista2) << c.nome;
-      EXPECT_EQ(nomes(t.caminho()), (std::set<std::string>{"instalado.json", "instalado.sig"})) << c.nome;
-    } else {
-      EXPECT_EQ(ler(t / "instalado.json"), lista1) << c.nome;
-      EXPECT_EQ(nomes(t.caminho()), antes) << c.nome;
-    }
-  }
+  ::setenv("TORVANEL_PASTA_JOGO", t.caminho().c_str(), 1);
+  ::setenv("TORVANEL_JOGO_BASE", "http://127.0.0.1:9/", 1);
+  teste::AppGravador app;
+  jogo::Estado estado("t");
+  auto r = jogo::jogo_atualizar(app, estado);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), jogo::erro_outro_launcher);
+  EXPECT_FALSE(estado.atualizando());
+  EXPECT_TRUE(app.eventos().empty());
+  EXPECT_EQ(nomes(t.caminho()), raiz);
+  EXPECT_EQ(ler(t / "instalado.json"), lista1);
+  EXPECT_EQ(nomes(t / "arquivos"), std::set<std::string>{kA + ".baixando"});
 }
 
 TEST(LimparArquivos, FicaSoOQueAListaNomeiaEAsSubpastas) {

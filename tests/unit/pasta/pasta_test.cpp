@@ -1,19 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "apoio/app_gravador.hpp"
+#include "apoio/arquivos_pasta.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "assinatura.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/pasta.hpp"
+#include "servers/processo_teste.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +31,22 @@ void definir(const char* nome, const std::optional<std::string>& valor) {
   }
 }
 
-void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+using teste::escrever;
+using teste::ler;
+using teste::nomes;
+
+// What travar_pasta gives in a child process, as its exit status: 0 the lock, 3 the lock text,
+// 1 any other error.
+int travar_em_outro_processo(const fs::path& pasta) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    auto r = jogo::travar_pasta(pasta);
+    ::_exit(r ? 0 : r.error() == jogo::erro_outro_launcher ? 3 : 1);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
 
 // A signed list of version 7 with one entry, as the download server would publish it.
 struct ParAssinado {
@@ -183,4 +201,163 @@ TEST(LerInstalado, PastaVaziaEhODiretorioDeTrabalho) {
   fs::current_path(antes);
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(m->arquivos.at(0).caminho, "index.html");
+}
+
+TEST(GravarInstalado, GravaAListaExataEAAssinaturaAparada) {
+  teste::PastaTemporaria t;
+  escrever(t / "instalado.json", "velha");
+  escrever(t / "instalado.sig", "velha");
+  const std::string lista = "\xef\xbb\xbf{ \"lista\": 1 }\r\n";  // a BOM and line end stay
+  ASSERT_TRUE(jogo::gravar_instalado(t.caminho(), lista, "\xc2\xa0\t ASSINATURA==\r\n\xe3\x80\x80").ok());
+  EXPECT_EQ(ler(t / "instalado.json"), lista);
+  EXPECT_EQ(ler(t / "instalado.sig"), "ASSINATURA==");
+  EXPECT_EQ(nomes(t.caminho()), (std::set<std::string>{"instalado.json", "instalado.sig"}));
+}
+
+TEST(GravarInstalado, CadaFalhaDeixaOQueDeveDeixar) {
+  // Each step fails by putting a non-empty folder where it writes or renames.
+  const struct {
+    const char* pasta_no_caminho;
+    std::string erro;
+    std::string json, sig;  // what instalado.json / instalado.sig hold afterwards
+    std::set<std::string> nomes;
+  } casos[] = {
+      {"instalado.json.novo",
+       "Is a directory (os error 21)",
+       "velha",
+       "velha",
+       {"instalado.json", "instalado.sig", "instalado.json.novo"}},
+      {"instalado.sig.novo",
+       "Is a directory (os error 21)",
+       "velha",
+       "velha",
+       {"instalado.json", "instalado.sig", "instalado.json.novo", "instalado.sig.novo"}},
+      // The second rename fails: the new signature lies beside the old list.
+      {"instalado.json",
+       "Is a directory (os error 21)",
+       "<Is a directory (os error 21)>",
+       "SIG",
+       {"instalado.json", "instalado.sig", "instalado.json.novo"}},
+  };
+  for (const auto& c : casos) {
+    teste::PastaTemporaria t;
+    escrever(t / "instalado.json", "velha");
+    escrever(t / "instalado.sig", "velha");
+    fs::remove(t / c.pasta_no_caminho);
+    fs::create_directories(t / c.pasta_no_caminho / "dentro");
+    auto r = jogo::gravar_instalado(t.caminho(), "NOVA", "SIG\n");
+    ASSERT_FALSE(r.ok()) << c.pasta_no_caminho;
+    EXPECT_EQ(r.error(), c.erro);
+    EXPECT_EQ(ler(t / "instalado.json"), c.json) << c.pasta_no_caminho;
+    EXPECT_EQ(ler(t / "instalado.sig"), c.sig) << c.pasta_no_caminho;
+    EXPECT_EQ(nomes(t.caminho()), c.nomes) << c.pasta_no_caminho;
+  }
+}
+
+TEST(GravarInstalado, PrimeiraRenomeacaoFalhaDeixaOsDoisNovos) {
+  teste::PastaTemporaria t;
+  escrever(t / "instalado.json", "velha");
+  fs::create_directories(t / "instalado.sig" / "dentro");
+  auto r = jogo::gravar_instalado(t.caminho(), "NOVA", "SIG");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(ler(t / "instalado.json"), "velha");
+  EXPECT_EQ(ler(t / "instalado.json.novo"), "NOVA");
+  EXPECT_EQ(ler(t / "instalado.sig.novo"), "SIG");
+}
+
+// A run that stopped inside the commit, or a folder that only looks like one: the list waiting
+// under its temporary name is put in place exactly when it verifies under the signature in place.
+TEST(ConcluirGravacaoInterrompida, SoAListaNovaQueConfereComAAssinaturaEmUso) {
+  const auto chave = assinar::chave_de_teste(TORVANEL_FONTE);
+  const auto par = [&](std::uint32_t versao) {
+    const std::string lista = assinar::escrever_lista(versao, "teste", {{"index.html", std::string(64, 'a'), 1}});
+    return std::pair{lista, assinar::assinar(chave, lista)};
+  };
+  const auto [lista1, sig1] = par(1);
+  const auto [lista2, sig2] = par(2);
+  enum Novo { kNada, kLista2, kLista2Cortada, kFifo };
+  const struct {
+    const char* nome;
+    Novo novo;                            // what instalado.json.novo is
+    std::string sig;                      // instalado.sig
+    std::optional<std::uint32_t> versao;  // installed afterwards
+  } casos[] = {
+      {"parada entre as renomeações", kLista2, sig2, 2},
+      {"parada antes da primeira renomeação", kLista2, sig1, 1},
+      {"lista nova cortada", kLista2Cortada, sig2, std::nullopt},
+      {"lista nova um FIFO", kFifo, sig2, std::nullopt},
+      {"nada pendente", kNada, sig1, 1},
+  };
+  for (const auto& c : casos) {
+    teste::PastaTemporaria t;
+    escrever(t / "instalado.json", lista1);
+    escrever(t / "instalado.sig", c.sig);
+    if (c.novo == kLista2) escrever(t / "instalado.json.novo", lista2);
+    if (c.novo == kLista2Cortada) escrever(t / "instalado.json.novo", lista2.substr(0, lista2.size() - 1));
+    if (c.novo == kFifo) {
+      ASSERT_EQ(::mkfifo((t / "instalado.json.novo").c_str(), 0600), 0);
+    }
+    const auto antes = nomes(t.caminho());
+
+    jogo::concluir_gravacao_interrompida(t.caminho());
+    auto m = jogo::ler_instalado(t.caminho());
+    EXPECT_EQ(m ? std::optional(m->versao) : std::nullopt, c.versao) << c.nome;
+    if (c.versao == 2u) {
+      EXPECT_EQ(ler(t / "instalado.json"), lista2) << c.nome;
+      EXPECT_EQ(nomes(t.caminho()), (std::set<std::string>{"instalado.json", "instalado.sig"})) << c.nome;
+    } else {
+      EXPECT_EQ(ler(t / "instalado.json"), lista1) << c.nome;
+      EXPECT_EQ(nomes(t.caminho()), antes) << c.nome;
+    }
+  }
+}
+
+// One holder at a time, whichever handle or process asks; the lock file stays when it is let go.
+TEST(TravarPasta, UmDonoPorVez) {
+  teste::PastaTemporaria t;
+  {
+    auto dono = jogo::travar_pasta(t.caminho());
+    ASSERT_TRUE(dono.ok()) << dono.error();
+    auto outra = jogo::travar_pasta(t.caminho());
+    ASSERT_FALSE(outra.ok());
+    EXPECT_EQ(outra.error(), jogo::erro_outro_launcher);
+    EXPECT_EQ(travar_em_outro_processo(t.caminho()), 3);
+  }
+  EXPECT_EQ(nomes(t.caminho()), std::set<std::string>{"atualizacao.trava"});
+  EXPECT_EQ(travar_em_outro_processo(t.caminho()), 0);
+  EXPECT_TRUE(jogo::travar_pasta(t.caminho()).ok());
+}
+
+// A program started while the lock is held does not keep it after the holder lets it go.
+TEST(TravarPasta, ProgramaIniciadoNaoHerdaATrava) {
+  teste::PastaTemporaria t;
+  teste::Processo filho;
+  {
+    auto dono = jogo::travar_pasta(t.caminho());
+    ASSERT_TRUE(dono.ok()) << dono.error();
+    filho.iniciar({"sleep", "60"});
+  }
+  EXPECT_TRUE(jogo::travar_pasta(t.caminho()).ok());
+}
+
+// A lock file that cannot serve: its own text, at once (a FIFO is not waited on).
+TEST(TravarPasta, ArquivoDaTravaQueNaoServe) {
+  teste::PastaTemporaria t;
+  fs::create_directories(t / "pasta" / "atualizacao.trava");
+  fs::create_directories(t / "fifo");
+  ASSERT_EQ(::mkfifo((t / "fifo" / "atualizacao.trava").c_str(), 0600), 0);
+  const struct {
+    const char* pasta;
+    std::string erro;
+  } casos[] = {
+      {"pasta", "Is a directory (os error 21)"},
+      {"fifo", "not a regular file"},
+      {"não-existe", "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : casos) {
+    auto r = jogo::travar_pasta(t / c.pasta);
+    ASSERT_FALSE(r.ok()) << c.pasta;
+    EXPECT_EQ(r.error(), c.erro);
+  }
 }

@@ -1,4 +1,5 @@
-// Files on Windows: only files on disk are read, within their bound; the system's texts.
+// Files on Windows: only files on disk are read, within their bound; the system's texts; the
+// exclusive file lock against a second handle and a second process.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "shell/core/platform.hpp"
@@ -13,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using shell::platform::FileLock;
 using shell::platform::InputFile;
 using shell::platform::OutputFile;
 using shell::platform::read_file;
@@ -67,6 +70,110 @@ TEST(OutputFile, CreatesTruncatesAndSaysWhyNot) {
   auto r = f.create(t / "falta" / "a");
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().ends_with(" (os error 3)")) << r.error();
+}
+
+// lock_holder.exe (beside this test) on `file`, its stdout on a pipe; ended and closed at the end.
+class Holder {
+ public:
+  explicit Holder(const fs::path& file, bool hold = false) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read_, &write, &sa, 0)) throw std::runtime_error("CreatePipe");
+    SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+    wchar_t self[MAX_PATH];
+    const fs::path exe = fs::path(std::wstring(self, GetModuleFileNameW(nullptr, self, MAX_PATH))).parent_path() /
+                         L"windows_lock_holder.exe";
+    std::wstring line = L"\"" + exe.wstring() + L"\" \"" + file.wstring() + L"\"" + (hold ? L" hold" : L"");
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = write;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const BOOL ok = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+    CloseHandle(write);
+    if (!ok) throw std::runtime_error("CreateProcessW");
+    CloseHandle(pi_.hThread);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  ~Holder() {
+    TerminateProcess(pi_.hProcess, 1);
+    WaitForSingleObject(pi_.hProcess, INFINITE);
+    CloseHandle(pi_.hProcess);
+    CloseHandle(read_);
+  }
+
+  // The next line of its output, without the line end (the C runtime writes "\r\n"); empty at
+  // the end of the output.
+  std::string line() {
+    std::string s;
+    char c = 0;
+    DWORD n = 0;
+    while (ReadFile(read_, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
+      if (c != '\r') s += c;
+    }
+    return s;
+  }
+  // Waits for its end: its exit status.
+  DWORD status() {
+    WaitForSingleObject(pi_.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+  }
+  void kill() {
+    TerminateProcess(pi_.hProcess, 9);
+    WaitForSingleObject(pi_.hProcess, INFINITE);
+  }
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  HANDLE read_ = nullptr;
+};
+
+// Held by one handle, refused to a second one in this process and to another process; free for
+// both once let go. The file stays.
+TEST(FileLock, OneHolderAtATime) {
+  Pasta t;
+  const fs::path file = t / "atualizacao.trava";
+  {
+    auto held = FileLock::try_exclusive(file);
+    ASSERT_TRUE(held.ok()) << held.error();
+    ASSERT_TRUE(held->has_value());
+    auto second = FileLock::try_exclusive(file);
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_FALSE(second->has_value());
+    EXPECT_EQ(Holder(file).status(), 3u);
+  }
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(Holder(file).status(), 0u);
+  auto again = FileLock::try_exclusive(file);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_TRUE(again->has_value());
+}
+
+// A holder that is killed leaves the lock free.
+TEST(FileLock, GoesWithAKilledHolder) {
+  Pasta t;
+  const fs::path file = t / "atualizacao.trava";
+  Holder holder(file, true);
+  ASSERT_EQ(holder.line(), "locked");
+  auto refused = FileLock::try_exclusive(file);
+  ASSERT_TRUE(refused.ok()) << refused.error();
+  EXPECT_FALSE(refused->has_value());
+  holder.kill();
+  auto taken = FileLock::try_exclusive(file);
+  ASSERT_TRUE(taken.ok()) << taken.error();
+  EXPECT_TRUE(taken->has_value());
+}
+
+// What is no lock file: a folder (access denied), a device, a path through a missing folder.
+TEST(FileLock, OnlyAFileOnDisk) {
+  Pasta t;
+  fs::create_directory(t / "pasta");
+  EXPECT_TRUE(FileLock::try_exclusive(t / "pasta").error().ends_with(" (os error 5)"));
+  EXPECT_EQ(FileLock::try_exclusive(t / "NUL").error(), "not a regular file");
+  EXPECT_TRUE(FileLock::try_exclusive(t / "falta" / "x").error().ends_with(" (os error 3)"));
 }
 
 }  // namespace
