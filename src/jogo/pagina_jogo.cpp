@@ -1,7 +1,6 @@
 #include "jogo/pagina_jogo.hpp"
 
 #include "jogo/comandos_partes.hpp"
-#include "shell/core/platform.hpp"
 
 namespace jogo {
 
@@ -27,8 +26,8 @@ std::string codificar_url(std::string_view texto) {
   return s;
 }
 
-std::string endereco_jogo(std::string_view api, std::string_view token) {
-  std::string s = shell::platform::scheme_root("jogo");
+std::string endereco_jogo(std::string_view api, std::string_view token, shell::platform::SchemeForm forma) {
+  std::string s = shell::platform::scheme_root("jogo", forma);
   s += "index.html?api=";
   s += codificar_url(api);
   s += "&t=";

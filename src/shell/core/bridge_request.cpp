@@ -9,9 +9,6 @@ namespace {
 
 using nlohmann::json;
 
-// How much of an oversized request is read for its nonce and call id.
-constexpr std::size_t kOversizeScan = 4096;
-
 // Builds a JSON value from the parser's events with a stack of its own, so that nesting costs heap,
 // not the thread's stack, and refuses to open a container past `max_depth`. Parsing stops at the
 // first fault; the members completed before it stay in the value, which is how a faulty request's
@@ -111,16 +108,20 @@ std::optional<BridgeRequest> read_bridge_request(std::string_view posted) {
   if (eol == std::string_view::npos) return std::nullopt;
   const std::string_view header = posted.substr(0, eol);
   const std::string_view text = posted.substr(eol + 1);
-  const bool oversize = posted.size() > kMaxBridgeRequest;
+  bool oversize = posted.size() > kMaxBridgeRequest;
 
   BridgeRequest req;
-  // The header is the relay's own flat object; a header over the bound leaves the address empty,
-  // which the router takes for a remote page.
+  // The header is the relay's own flat object, with the address and, for the head of a request that
+  // the relay cut, the mark "over"; a header over the bound leaves the address empty, which the
+  // router takes for a remote page.
   if (header.size() <= kMaxBridgeRequest) {
     Builder h(1);
     if (parse_bounded(header, h) && h.value().is_object()) {
-      auto url = h.value().find("url");
-      if (url != h.value().end() && url->is_string()) req.page_url = url->get<std::string>();
+      const json& fields = h.value();
+      auto url = fields.find("url");
+      if (url != fields.end() && url->is_string()) req.page_url = url->get<std::string>();
+      auto over = fields.find("over");
+      if (over != fields.end() && *over == true) oversize = true;
     }
   }
 
@@ -138,9 +139,8 @@ std::optional<BridgeRequest> read_bridge_request(std::string_view posted) {
   if (named) req.command = cmd->get<std::string>();
 
   if (oversize) {
-    req.unreadable = invalid_arg(req.command, "",
-                                 "request of " + std::to_string(posted.size()) + " bytes, over the limit of " +
-                                     std::to_string(kMaxBridgeRequest));
+    req.unreadable =
+        invalid_arg(req.command, "", "request over the limit of " + std::to_string(kMaxBridgeRequest) + " bytes");
   } else if (!complete) {
     req.unreadable = invalid_arg(req.command, b.argument(), b.fault());
   } else if (!named) {

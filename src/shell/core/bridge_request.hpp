@@ -9,6 +9,12 @@
 // surrogates. Parsing builds the value without recursion and stops at the first fault, so no later
 // walk of the value (copy, dump, destruction) recurses deeper than the bound.
 //
+// The relay measures a message before it posts it, by the same bound: in place of a longer one it
+// posts only the request's first `kOversizeScan` characters, under the header {"url": ...,
+// "over": true} (without the address when that header alone would pass the bound). Such a text is
+// read as a request over the bound, so the call gets the answer a longer message gets and the
+// launcher never holds the rest. A longer message that reaches the shell anyway is refused here.
+//
 // A request that breaks a bound still gets an answer when its nonce and call id come before the
 // fault (the bridge script writes them first): the caller's promise settles with the argument error
 // instead of hanging. A text without them has no caller to answer and is dropped.
@@ -24,8 +30,11 @@
 
 namespace shell {
 
-inline constexpr std::size_t kMaxBridgeRequest = 1 << 20;
+inline constexpr std::size_t kMaxBridgeRequest = 1 << 20;  // bytes of UTF-8, header line included
 inline constexpr std::size_t kMaxBridgeNesting = 64;
+// How much of a request over the bound is read for its nonce, call id and command: bytes here,
+// UTF-16 units in the relay (never fewer bytes).
+inline constexpr std::size_t kOversizeScan = 4096;
 
 struct BridgeRequest {
   std::string page_url;  // from the relay's header line; empty when that line cannot be read

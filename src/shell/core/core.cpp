@@ -52,15 +52,11 @@ std::vector<Operation> event_operations(const std::shared_ptr<EventHub>& events)
 }
 
 Result<std::shared_ptr<Core>> Core::assemble(BuildParts parts, Context context, std::vector<Operation> window_ops) {
-  std::vector<std::string> local{scheme_origin(context.config.asset_scheme)};
-  for (const auto& s : parts.schemes) {
-    const std::string origin = scheme_origin(s.name);
-    for (const auto& o : local) {
-      if (o == origin) return error("scheme registered twice: " + s.name);
-    }
-    local.push_back(origin);
-  }
-  Router router(context.grant, std::move(local));
+  std::vector<std::string> names;
+  for (const auto& s : parts.schemes) names.push_back(s.name);
+  auto local = local_origins(context.config.asset_scheme, names, platform::scheme_form());
+  if (!local) return error(local.take_error());
+  Router router(context.grant, std::move(*local));
   router.set_command_handler(std::move(parts.commands));
   std::shared_ptr<Core> core(
       new Core(std::move(context), std::move(router), std::move(parts.state), std::move(parts.schemes)));
@@ -92,7 +88,7 @@ Result<void> Core::emit(std::string_view event, const std::string& payload_json)
 std::string Core::start_url(const WindowConfig& w) const {
   std::string path = w.url;
   while (!path.empty() && path.front() == '/') path.erase(path.begin());
-  return scheme_origin(context_.config.asset_scheme) + path;
+  return platform::scheme_root(context_.config.asset_scheme) + path;
 }
 
 }  // namespace shell

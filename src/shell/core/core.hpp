@@ -34,7 +34,7 @@ class Core : public AppHandle {
   const Router& router() const { return router_; }
   EventHub& events() { return *events_; }
   const std::vector<SchemeRegistration>& schemes() const { return schemes_; }
-  // The address of a window's start page: "<asset scheme>://localhost/<url>".
+  // The address of a window's start page: the asset scheme's root (platform::scheme_root), then `url`.
   std::string start_url(const WindowConfig& w) const;
 
  private:

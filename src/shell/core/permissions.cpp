@@ -16,7 +16,17 @@ bool Grant::allows(std::string_view permission, std::string_view window_label, P
   return std::find(r.windows.begin(), r.windows.end(), window_label) != r.windows.end();
 }
 
-std::string scheme_origin(std::string_view scheme) { return std::string(scheme) + "://localhost/"; }
+Result<std::vector<std::string>> local_origins(std::string_view asset_scheme, const std::vector<std::string>& schemes,
+                                               platform::SchemeForm form) {
+  std::vector<std::string> origins{platform::scheme_root(asset_scheme, form)};
+  for (const auto& name : schemes) {
+    std::string origin = platform::scheme_root(name, form);
+    if (std::find(origins.begin(), origins.end(), origin) != origins.end())
+      return error("scheme registered twice: " + name);
+    origins.push_back(std::move(origin));
+  }
+  return origins;
+}
 
 PageKind classify_page(std::string_view url, const std::vector<std::string>& local_origins) {
   for (const auto& o : local_origins) {

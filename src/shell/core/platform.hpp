@@ -32,10 +32,23 @@ struct ProxySettings {
 };
 ProxySettings system_proxy();
 
-// Where the web view reaches the resources of private scheme `scheme`, ending in "/":
-// "<scheme>://localhost/" here, "http://<scheme>.localhost/" on Windows (WebView2 serves a private
-// scheme over plain http).
-std::string scheme_root(std::string_view scheme);
+// How the web view addresses the resources of a private scheme (the shell's asset scheme included).
+enum class SchemeForm {
+  own,   // "<scheme>://localhost/": the scheme itself (WebKitGTK)
+  http,  // "http://<scheme>.localhost/": WebView2 serves a private scheme over plain http
+};
+
+// This platform's form: `own` on POSIX, `http` on Windows.
+SchemeForm scheme_form();
+
+// Where the web view reaches the resources of private scheme `scheme` in `form`, ending in "/". The
+// one rule for a scheme's address: the local pages' origins, a window's start page and the addresses
+// the program hands to pages are all built from it.
+inline std::string scheme_root(std::string_view scheme, SchemeForm form) {
+  if (form == SchemeForm::http) return "http://" + std::string(scheme) + ".localhost/";
+  return std::string(scheme) + "://localhost/";
+}
+inline std::string scheme_root(std::string_view scheme) { return scheme_root(scheme, scheme_form()); }
 
 // "<message> (os error <code>)" for a C runtime `errno` value: the C library's own text, the
 // same code on every platform (never read as a Windows error code).

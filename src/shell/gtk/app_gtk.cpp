@@ -153,7 +153,7 @@ void ShellApplication::create_windows() {
       webkit_user_content_manager_add_script(ucm.get(), s);
       webkit_user_script_unref(s);
     };
-    add(ponte::relay(), kWorld);
+    add(ponte::relay_script(), kWorld);
     add("Object.defineProperty(window,'__ponte_rotulo',{value:" + nlohmann::json(wc.label).dump() + "});", nullptr);
     for (const auto& s : ctx.scripts) add(s, nullptr);
 

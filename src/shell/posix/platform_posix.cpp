@@ -33,7 +33,7 @@ Result<std::filesystem::path> local_data_dir(std::string_view identifier) {
   return error("unknown path");
 }
 
-std::string scheme_root(std::string_view scheme) { return std::string(scheme) + "://localhost/"; }
+SchemeForm scheme_form() { return SchemeForm::own; }
 
 std::string errno_text(int errno_value) {
   return std::string(std::strerror(errno_value)) + " (os error " + std::to_string(errno_value) + ")";

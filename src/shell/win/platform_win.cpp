@@ -46,7 +46,7 @@ Result<std::filesystem::path> local_data_dir(std::string_view identifier) {
   return dir / win::to_utf16(identifier);
 }
 
-std::string scheme_root(std::string_view scheme) { return "http://" + std::string(scheme) + ".localhost/"; }
+SchemeForm scheme_form() { return SchemeForm::http; }
 
 std::string errno_text(int errno_value) {
   // The C runtime's own text: its errno values are not Win32 error codes, so FormatMessage would

@@ -376,6 +376,39 @@ PEDIDO_CRU = """
     addEventListener('ponte:pedido', trocar, true);
     ponte.invoke(cmd, {}).then(v => done({ok: v === undefined ? null : v}), e => done({erro: e}));"""
 
+# Builds, in place of the next request, one whose message to the shell (the relay's header line
+# included) takes exactly `arguments[0]` bytes of UTF-8: `api` filled with the code point
+# `arguments[1]` of `arguments[2]` bytes (a lone surrogate goes as its 6-byte escape), then with "x".
+PEDIDO_NO_LIMITE = """
+    const alvo = arguments[0], ch = String.fromCodePoint(arguments[1]), tamanho = arguments[2];
+    const trocar = (e) => {
+      e.stopImmediatePropagation();
+      removeEventListener('ponte:pedido', trocar, true);
+      const m = JSON.parse(e.detail);
+      const cabecalho = JSON.stringify({url: document.location.href}) + '\\n';
+      const antes = '{"n":' + JSON.stringify(m.n) + ',"id":' + m.id + ',"cmd":"jogo_abrir","args":{"cfg":null,"api":"';
+      const livre = alvo - new TextEncoder().encode(cabecalho + antes + '"}}').length;
+      const n = Math.floor(livre / tamanho);
+      document.dispatchEvent(new CustomEvent('ponte:pedido',
+        {detail: antes + ch.repeat(n) + 'x'.repeat(livre - n * tamanho) + '"}}'}));
+    };
+    addEventListener('ponte:pedido', trocar, true);
+    ponte.invoke('jogo_abrir', {}).then(v => done({ok: v}), e => done({erro: e}));"""
+
+LIMITE = 1 << 20  # the bridge's bound on one message, in bytes of UTF-8
+ERRO_LIMITE = "invalid args for command `{}`: request over the limit of 1048576 bytes"
+
+
+def memoria(pid):
+    """(VmRSS, VmHWM) of process `pid`, in KiB."""
+    campos = {}
+    with open(f"/proc/{pid}/status") as f:
+        for linha in f:
+            nome, _, valor = linha.partition(":")
+            campos[nome] = valor
+    return int(campos["VmRSS"].split()[0]), int(campos["VmHWM"].split()[0])
+
+
 FUNDO = "'['.repeat(200000) + ']'.repeat(200000)"
 PEDIDOS_RUINS = [
     # (args as a JS expression of text, error from a local page)
@@ -388,7 +421,7 @@ PEDIDOS_RUINS = [
     ("'{\"api\":\"\ud800\",\"cfg\":null}'",
      "invalid args `api` for command `jogo_abrir`: a string holds a lone surrogate"),
     ("'{\"api\":\"https://x\",\"cfg\":'", "invalid args `cfg` for command `jogo_abrir`: not a JSON text"),
-    ("'\"' + 'x'.repeat(3 << 20) + '\"'", "invalid args for command `jogo_abrir`: request of "),
+    ("'\"' + 'x'.repeat(3 << 20) + '\"'", ERRO_LIMITE.format("jogo_abrir")),
 ]
 
 
@@ -414,6 +447,33 @@ class PedidosMalFormados(ComFixtures):
         self.voltar_ao_inicio()
         self.enviar_ruins(lambda erro: erro)
         self.assertEqual(self.t.invocar("jogo_estado"), {"ok": None})
+
+    def test_pedido_de_100_mb_e_recusado_sem_chegar_ao_launcher(self):
+        self.voltar_ao_inicio()
+        casos = [("jogo_abrir", ERRO_LIMITE.format("jogo_abrir")),
+                 ("plugin:window|set_size", ERRO_LIMITE.format("plugin:window|set_size")),
+                 ("plugin:window|minimize", "plugin:window|minimize not allowed")]
+        for cmd, erro in casos:
+            # The peak is reset to the resident size; the answer's arrival is the barrier.
+            with open(f"/proc/{self.pid}/clear_refs", "w") as f:
+                f.write("5")
+            antes, _ = memoria(self.pid)
+            r = self.t.executar_async(PEDIDO_CRU, "'\"' + 'x'.repeat(100 << 20) + '\"'", cmd)
+            depois, pico = memoria(self.pid)
+            self.assertEqual(r, {"erro": erro})
+            self.assertLess(pico - antes, 8192, f"{cmd}: the launcher's peak rose from {antes} KiB to {pico} KiB")
+            self.assertLess(depois - antes, 8192, f"{cmd}: the launcher's memory rose from {antes} KiB to {depois} KiB")
+        self.assertEqual(self.interno(), (1280, 720))
+
+    def test_no_limite_exato_o_pedido_passa_e_um_byte_alem_nao(self):
+        self.voltar_ao_inicio()
+        sem_jogo = "o jogo ainda não está instalado"
+        surrogate = "invalid args `api` for command `jogo_abrir`: a string holds a lone surrogate"
+        for ponto, tamanho, no_limite in ((0x78, 1, sem_jogo), (0xE9, 2, sem_jogo), (0x20AC, 3, sem_jogo),
+                                          (0x1F600, 4, sem_jogo), (0xD800, 6, surrogate)):
+            for alvo, erro in ((LIMITE, no_limite), (LIMITE + 1, ERRO_LIMITE.format("jogo_abrir"))):
+                r = self.t.executar_async(PEDIDO_NO_LIMITE, alvo, ponto, tamanho)
+                self.assertEqual(r, {"erro": erro}, (hex(ponto), alvo))
 
     def test_pagina_remota_recebe_a_recusa(self):
         try:

@@ -183,4 +183,7 @@ TEST(EnderecoJogo, ConsultaComApiETokenSomente) {
             "jogo://localhost/index.html?api=http%3A%2F%2F127.0.0.1%3A3000&t=" + token);
   EXPECT_EQ(jogo::endereco_jogo("https://x/?a=1&t=2#f", token),
             "jogo://localhost/index.html?api=https%3A%2F%2Fx%2F%3Fa%3D1%26t%3D2%23f&t=" + token);
+  // Where WebView2 serves the scheme.
+  EXPECT_EQ(jogo::endereco_jogo("http://127.0.0.1:3000", token, shell::platform::SchemeForm::http),
+            "http://jogo.localhost/index.html?api=http%3A%2F%2F127.0.0.1%3A3000&t=" + token);
 }

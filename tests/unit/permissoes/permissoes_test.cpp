@@ -1,21 +1,44 @@
 // The grant of the window `main`, applied by the real router: the thirteen operations from local
-// pages of `main`, nothing else for anyone, the program's commands for local pages only.
+// pages of `main`, nothing else for anyone, the program's commands for local pages only. The local
+// pages are the launcher page and the game page at the address `jogo_abrir` gives, in each form a
+// platform addresses private schemes in.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "../shell_core/fakes.hpp"
+#include "jogo/pagina_jogo.hpp"
+#include "main/contexto.hpp"
 #include "main/permissoes.hpp"
 #include "shell/core/router.hpp"
 
 namespace {
 
+using shell::platform::SchemeForm;
 using test::Answer;
 
+// The router's local origins as the shell builds them: the asset scheme's and the `jogo` scheme's.
+std::vector<std::string> origens(SchemeForm forma) {
+  auto o = shell::local_origins(torvanel::configuracao().asset_scheme, {"jogo"}, forma);
+  if (!o) ADD_FAILURE() << o.error();
+  return o ? *o : std::vector<std::string>{};
+}
+
+std::string pagina_lancador(SchemeForm forma) {
+  return shell::platform::scheme_root(torvanel::configuracao().asset_scheme, forma) + "launcher.html";
+}
+
+std::string pagina_jogo(SchemeForm forma) {
+  return jogo::endereco_jogo("http://127.0.0.1:3000", std::string(48, 'a'), forma);
+}
+
+SchemeForm outra(SchemeForm forma) { return forma == SchemeForm::own ? SchemeForm::http : SchemeForm::own; }
+
 // Every operation the shell offers (the granted ones and some it has but does not grant), each
-// registered under its permission, plus a command handler for the program's three commands.
-struct Fixture : ::testing::Test {
-  Fixture() : router(torvanel::permissoes_main(), {"app://localhost/", "jogo://localhost/"}) {
+// registered under its permission, plus a command handler for the program's three commands; pages
+// are addressed in the form of the test's parameter.
+struct Fixture : ::testing::TestWithParam<SchemeForm> {
+  Fixture() : router(torvanel::permissoes_main(), origens(GetParam())) {
     const std::pair<const char*, const char*> ops[] = {
         {"event", "emit"},
         {"event", "emit_to"},
@@ -80,8 +103,11 @@ TEST(Grant, ExactlyThirteenRulesForMainAndLocalPagesOnly) {
   }
 }
 
-TEST_F(Fixture, LocalPagesOfMainGetTheThirteenAndNothingElse) {
-  for (const char* page : {"app://localhost/launcher.html", "jogo://localhost/index.html?token=x"}) {
+INSTANTIATE_TEST_SUITE_P(Forms, Fixture, ::testing::Values(SchemeForm::own, SchemeForm::http),
+                         [](const auto& forma) { return forma.param == SchemeForm::own ? "Own" : "Http"; });
+
+TEST_P(Fixture, LocalPagesOfMainGetTheThirteenAndNothingElse) {
+  for (const std::string& page : {pagina_lancador(GetParam()), pagina_jogo(GetParam())}) {
     ran.clear();
     for (const auto& cmd : all) {
       Answer a = call(cmd, page);
@@ -97,11 +123,19 @@ TEST_F(Fixture, LocalPagesOfMainGetTheThirteenAndNothingElse) {
   }
 }
 
-TEST_F(Fixture, RemotePagesAndOtherWindowsGetNothingFromTheGrant) {
-  const std::pair<const char*, const char*> callers[] = {
-      {"http://127.0.0.1:8123/remota.html", "main"}, {"https://example.test/", "main"},
-      {"http://jogo.localhost/index.html", "main"},  {"app://localhost/launcher.html", "outra"},
-      {"app://localhost/launcher.html", "Main"},
+TEST_P(Fixture, RemotePagesAndOtherWindowsGetNothingFromTheGrant) {
+  const std::pair<std::string, const char*> callers[] = {
+      {"http://127.0.0.1:8123/remota.html", "main"},
+      {"https://example.test/", "main"},
+      // The other form's addresses, and look-alikes of this form's.
+      {pagina_jogo(outra(GetParam())), "main"},
+      {pagina_lancador(outra(GetParam())), "main"},
+      {"https://jogo.localhost/index.html", "main"},
+      {"http://jogo.localhost:80/index.html", "main"},
+      {"http://jogo.localhost.example.test/index.html", "main"},
+      {"jogo://localhost:80/index.html", "main"},
+      {pagina_lancador(GetParam()), "outra"},
+      {pagina_lancador(GetParam()), "Main"},
   };
   for (const auto& [url, window] : callers) {
     for (const auto& cmd : all) {
@@ -113,15 +147,18 @@ TEST_F(Fixture, RemotePagesAndOtherWindowsGetNothingFromTheGrant) {
   EXPECT_TRUE(ran.empty());
 }
 
-TEST_F(Fixture, OwnCommandsNeedNoGrantFromLocalPagesAndAreRefusedToRemoteOnes) {
+TEST_P(Fixture, OwnCommandsNeedNoGrantFromLocalPagesAndAreRefusedToRemoteOnes) {
   for (const char* cmd : {"jogo_estado", "jogo_atualizar", "jogo_abrir"}) {
-    EXPECT_TRUE(call(cmd, "app://localhost/launcher.html").ok) << cmd;
-    EXPECT_TRUE(call(cmd, "jogo://localhost/index.html").ok) << cmd;
-    Answer r = call(cmd, "http://127.0.0.1:8123/remota.html");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.value, std::string(cmd) + " not allowed");
+    EXPECT_TRUE(call(cmd, pagina_lancador(GetParam())).ok) << cmd;
+    EXPECT_TRUE(call(cmd, pagina_jogo(GetParam())).ok) << cmd;
+    for (const std::string& remote :
+         {std::string("http://127.0.0.1:8123/remota.html"), pagina_jogo(outra(GetParam()))}) {
+      Answer r = call(cmd, remote);
+      EXPECT_FALSE(r.ok) << cmd << " from " << remote;
+      EXPECT_EQ(r.value, std::string(cmd) + " not allowed");
+    }
   }
-  Answer u = call("jogo_apagar", "app://localhost/launcher.html");
+  Answer u = call("jogo_apagar", pagina_lancador(GetParam()));
   EXPECT_EQ(u.value, "command jogo_apagar not found");
 }
 

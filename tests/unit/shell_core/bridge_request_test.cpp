@@ -82,7 +82,7 @@ TEST(BridgeRequest, FaultsAnswerWithTheArgumentError) {
       {R"({"n":"abc","id":7,"cmd":"\ud800"})", "invalid args for command ``: a string holds a lone surrogate"},
       {R"({"n":"abc","id":7,"args":{}})", "invalid args for command ``: no command name"},
       {request("eco", "\"" + std::string(shell::kMaxBridgeRequest, 'x') + "\""),
-       "invalid args for command `eco`: request of 1048656 bytes, over the limit of 1048576"},
+       "invalid args for command `eco`: request over the limit of 1048576 bytes"},
   };
   for (const auto& c : cases) {
     auto r = shell::read_bridge_request(posted(c.request));
@@ -100,7 +100,44 @@ TEST(BridgeRequest, EndlessRequestIsReadOnlyForItsCallId) {
   auto r = shell::read_bridge_request(posted(text));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->id, 9u);
-  EXPECT_EQ(*r->unreadable, "invalid args for command `eco`: request of 16777293 bytes, over the limit of 1048576");
+  EXPECT_EQ(*r->unreadable, "invalid args for command `eco`: request over the limit of 1048576 bytes");
+}
+
+TEST(BridgeRequest, MessageOfExactlyTheBoundIsReadWhole) {
+  const std::string head = kHeader + "\n" + R"({"n":"abc","id":7,"cmd":"eco","args":")";
+  for (std::size_t extra : {0u, 1u}) {
+    std::string message = head + std::string(shell::kMaxBridgeRequest + extra - head.size() - 2, 'x') + "\"}";
+    auto r = shell::read_bridge_request(message);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->unreadable.has_value(), extra == 1) << message.size();
+  }
+}
+
+// What the relay posts in place of a message over the bound: the request's head under a header that
+// says so. It is read as a request over the bound, the address kept; only the boolean true counts.
+TEST(BridgeRequest, HeadOfARequestCutByTheRelayIsOverTheBound) {
+  const std::string head = R"({"n":"abc","id":7,"cmd":"jogo_abrir","args":{"api":"xxxx)";
+  const struct {
+    std::string header;
+    const char* url;
+    bool over;
+  } cases[] = {
+      {R"({"url":"app://localhost/launcher.html","over":true})", "app://localhost/launcher.html", true},
+      {R"({"over":true})", "", true},
+      {R"({"url":"app://localhost/launcher.html","over":1})", "app://localhost/launcher.html", false},
+      {R"({"url":"app://localhost/launcher.html","over":"true"})", "app://localhost/launcher.html", false},
+  };
+  for (const auto& c : cases) {
+    auto r = shell::read_bridge_request(c.header + "\n" + head);
+    ASSERT_TRUE(r) << c.header;
+    EXPECT_EQ(r->page_url, c.url);
+    EXPECT_EQ(r->id, 7u);
+    EXPECT_EQ(r->command, "jogo_abrir");
+    ASSERT_TRUE(r->unreadable);
+    EXPECT_EQ(*r->unreadable, c.over ? "invalid args for command `jogo_abrir`: request over the limit of 1048576 bytes"
+                                     : "invalid args `api` for command `jogo_abrir`: not a JSON text (near byte 57)")
+        << c.header;
+  }
 }
 
 TEST(BridgeRequest, WithoutNonceAndCallIdNothingIsAnswered) {

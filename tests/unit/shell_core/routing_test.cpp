@@ -37,6 +37,21 @@ TEST(PageKind, LocalOnlyBelowRegisteredOriginsOnLocalhost) {
   for (const auto& c : cases) EXPECT_EQ(shell::classify_page(c.url, origins), c.kind) << c.url;
 }
 
+TEST(LocalOrigins, TheAssetSchemeThenEachSchemeInTheFormGiven) {
+  using shell::platform::SchemeForm;
+  auto own = shell::local_origins("app", {"jogo", "extra"}, SchemeForm::own);
+  ASSERT_TRUE(own.ok()) << own.error();
+  EXPECT_EQ(*own, (std::vector<std::string>{"app://localhost/", "jogo://localhost/", "extra://localhost/"}));
+  auto http = shell::local_origins("app", {"jogo"}, SchemeForm::http);
+  ASSERT_TRUE(http.ok()) << http.error();
+  EXPECT_EQ(*http, (std::vector<std::string>{"http://app.localhost/", "http://jogo.localhost/"}));
+  for (const std::vector<std::string>& twice : {std::vector<std::string>{"jogo", "jogo"}, {"app"}}) {
+    auto r = shell::local_origins("app", twice, SchemeForm::http);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "scheme registered twice: " + twice.back());
+  }
+}
+
 TEST(Grant, RuleMatchesWindowLabelExactlyAndPageKind) {
   shell::Grant g;
   ASSERT_TRUE(g.add("window:allow-center", {{"main"}, PageKind::local}));
