@@ -77,7 +77,7 @@ void ConferenciaGuardados::trabalhar(std::stop_token parar) {
     const bool certo = conferir(k, std::span<char>(bloco.get(), kBloco), parar);
     lk.lock();
     vereditos_[k] = certo ? Veredito::guardado : Veredito::ausente;
-    pronto_.notify_all();
+    pronto_.notify_one();  // the loop is the only one that waits for a verdict
   }
 }
 
@@ -85,8 +85,9 @@ bool ConferenciaGuardados::guardado(std::size_t i) {
   const std::size_t k = arquivo_da_entrada_[i];
   std::unique_lock lk(m_);
   if (k >= alcancado_) {
+    // Files are asked for in order, one new one at a time: one more place in the window.
     alcancado_ = k + 1;
-    vez_.notify_all();
+    vez_.notify_one();
   }
   if (fios_.empty() && vereditos_[k] == Veredito::pendente) {
     // One thread: this one, now, as the entry asks.
