@@ -26,11 +26,6 @@ limpar() {
 }
 trap limpar EXIT
 
-# Pseudo-random contents, fast: AES-CTR of zeros, one key per file.
-conteudo() { # bytes key (openssl ends by SIGPIPE once head has its bytes)
-  (set +o pipefail; openssl enc -aes-128-ctr -nosalt -pass "pass:$2" -pbkdf2 -in /dev/zero 2>/dev/null | head -c "$1")
-}
-
 # --- the games, published by the fixture signer -------------------------------------------------
 # 1 GiB in 100 files of 10,737,418 bytes: 50 per list (536,870,900 bytes) plus an index.html of 8.
 grande=10737418
@@ -85,29 +80,6 @@ done
 base="http://127.0.0.1:$porta"
 
 # --- helpers -------------------------------------------------------------------------------------
-agora() { date +%s.%N; }
-conta() { awk "BEGIN { printf \"%.3f\", $1 }"; }
-# Side by side: each round runs every command once, in turn, each after `preparar` (untimed);
-# the result is the best of $repeticoes rounds for each, in seconds, in the variables named by
-# the commands' names prefixed with "t_". Taking turns keeps a change in the machine's load from
-# favouring one side.
-lado_a_lado() { # preparar comando...
-  local preparar=$1; shift
-  local c t0 t1 d v
-  for c in "$@"; do unset "t_$c"; done
-  for _ in $(seq "$repeticoes"); do
-    for c in "$@"; do
-      $preparar
-      t0=$(agora); "$c"; t1=$(agora)
-      d=$(conta "$t1 - $t0")
-      [ -n "${TORVANEL_BENCH_DETALHE:-}" ] && echo "  $c: $d s" >&2
-      v="t_$c"
-      if [ -z "${!v:-}" ] || awk "BEGIN { exit !($d < ${!v}) }"; then printf -v "$v" '%s' "$d"; fi
-    done
-  done
-}
-# A figure without a target, for reading beside the others.
-info() { printf '%s: %.3f %s\n' "$1" "$2" "$3"; }
 atualizar_em() { # jogo base
   TORVANEL_PASTA_JOGO="$dados/jogo/$1" TORVANEL_JOGO_BASE="$base/$2/" "$atualizar" -q >/dev/null
 }

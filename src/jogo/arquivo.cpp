@@ -1,7 +1,5 @@
 #include "jogo/arquivo.hpp"
 
-#include <memory>
-
 #include "jogo/digestos.hpp"
 
 namespace jogo {
@@ -21,17 +19,17 @@ Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::ui
   return shell::platform::read_file(caminho, limite);
 }
 
-std::optional<std::string> sha256_de_arquivo(const std::filesystem::path& caminho, std::uint64_t limite) {
-  auto f = shell::platform::InputFile::open(caminho, limite);
+std::optional<std::string> sha256_de_arquivo(const std::filesystem::path& caminho, std::span<char> bloco,
+                                             std::stop_token parar) {
+  auto f = shell::platform::InputFile::open_at_size(caminho);
   if (!f) return std::nullopt;
-  constexpr std::size_t kBloco = 1 << 20;
-  std::unique_ptr<char[]> bloco(new char[kBloco]);
   Sha256 h;
   for (;;) {
-    auto n = f->read(bloco.get(), kBloco);
+    if (parar.stop_requested()) return std::nullopt;
+    auto n = f->read(bloco.data(), bloco.size());
     if (!n) return std::nullopt;
     if (*n == 0) return h.fim();
-    h.atualizar(std::string_view(bloco.get(), *n));
+    h.atualizar(std::string_view(bloco.data(), *n));
   }
 }
 

@@ -3,12 +3,14 @@
 //
 // Every file of the game folder is outside input: it is read only when it is a regular file,
 // opened without blocking (a FIFO, a device or a link to one is refused, never waited on), and
-// never beyond a bound that the caller gives.
+// never beyond a bound: the caller's, or the file's own size when it was opened.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,9 +32,12 @@ Resultado<void> erro_em_texto(const std::error_code& ec);
 // system's text, "not a regular file" or "file larger than <limite> bytes".
 Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite);
 
-// The SHA-256 of a regular file of at most `limite` bytes in lower-case hex, read in blocks;
-// nothing when it cannot be read whole (missing, not a regular file, too large, a read error).
-std::optional<std::string> sha256_de_arquivo(const std::filesystem::path& caminho, std::uint64_t limite);
+// The SHA-256 of a regular file of any size in lower-case hex, read to its end through `bloco`
+// (the caller's buffer, so that memory does not grow with the file). Nothing when it cannot be
+// read whole as it was opened: missing, not a regular file, a read error, grown past its size at
+// opening while it was read; nor once `parar` is requested.
+std::optional<std::string> sha256_de_arquivo(const std::filesystem::path& caminho, std::span<char> bloco,
+                                             std::stop_token parar = {});
 
 // A file created or truncated for writing, each write going straight to the system (no buffer
 // of our own). Closed by `fechar` or, ignoring the outcome, on destruction.

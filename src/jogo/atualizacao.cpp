@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "jogo/arquivo.hpp"
+#include "jogo/atualizacao_entradas.hpp"
+#include "jogo/conferencia.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/pasta.hpp"
 #include "jogo/progresso.hpp"
@@ -86,11 +88,7 @@ Resultado<std::uint32_t> corpo_atualizacao(shell::AppHandle& app) {
   }
 
   CorridaAtualizacao corrida{app, loja, base, *cliente};
-  for (const auto& a : lista->arquivos) corrida.total += a.tamanho;
-  corrida.arquivos = lista->arquivos.size();
-  for (std::size_t i = 0; i < lista->arquivos.size(); ++i) {
-    if (auto r = baixar_arquivo(corrida, lista->arquivos[i], i); !r) return error(r.take_error());
-  }
+  if (auto r = baixar_arquivos(corrida, lista->arquivos, fios_conferencia(loja)); !r) return error(r.take_error());
 
   if (auto r = gravar_instalado(*pasta, *bytes_lista, *assinatura); !r) return error(r.take_error());
   limpar_arquivos(loja, *lista);
@@ -105,10 +103,14 @@ Resultado<std::uint32_t> jogo_atualizar(shell::AppHandle& app, Estado& estado) {
   return corpo_atualizacao(app);
 }
 
-Resultado<void> baixar_arquivo(CorridaAtualizacao& c, const Arquivo& entrada, std::size_t i) {
+namespace {
+
+// Makes arquivos/<sha256> of entry `i` present and correct: kept when the check finds it stored,
+// else downloaded and renamed into place, which the check then knows.
+Resultado<void> baixar_arquivo(CorridaAtualizacao& c, ConferenciaGuardados& guardados, const Arquivo& entrada,
+                               std::size_t i) {
   const fs::path alvo = c.loja / entrada.sha256;
-  // A stored file larger than the entry cannot match it: refused without a read.
-  if (auto h = sha256_de_arquivo(alvo, entrada.tamanho); h && *h == entrada.sha256) {
+  if (guardados.guardado(i)) {
     c.feito += entrada.tamanho;
     progresso(c, c.feito, i);
     return {};
@@ -154,8 +156,24 @@ Resultado<void> baixar_arquivo(CorridaAtualizacao& c, const Arquivo& entrada, st
   std::error_code ec;
   fs::rename(temporario, alvo, ec);
   if (auto r = erro_em_texto(ec); !r) return r;
+  guardados.colocado(i);
   c.feito += entrada.tamanho;
   progresso(c, c.feito, i);
+  return {};
+}
+
+}  // namespace
+
+Resultado<void> baixar_arquivos(CorridaAtualizacao& c, std::span<const Arquivo> entradas, unsigned fios) {
+  c.feito = 0;
+  c.total = 0;
+  for (const auto& a : entradas) c.total += a.tamanho;
+  c.arquivos = entradas.size();
+  // Destroyed on every way out: a run that ends early stops the hashing at once.
+  ConferenciaGuardados guardados(c.loja, entradas, fios);
+  for (std::size_t i = 0; i < entradas.size(); ++i) {
+    if (auto r = baixar_arquivo(c, guardados, entradas[i], i); !r) return r;
+  }
   return {};
 }
 

@@ -7,7 +7,6 @@
 // Any failure before the commit leaves the installed version as it was and playable.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -15,7 +14,6 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "jogo/download.hpp"
 #include "jogo/estado.hpp"
 #include "jogo/lista.hpp"
 #include "jogo/resultado.hpp"
@@ -35,22 +33,6 @@ inline constexpr char erro_manifest_grande[] = "a lista de arquivos do servidor 
 inline constexpr char erro_assinatura_grande[] = "a assinatura da lista no servidor passa de 4 KiB; nada foi mudado";
 static_assert(tamanho_maximo_documento == 32ull * 1024 * 1024 && tamanho_maximo_assinatura == 4ull * 1024,
               "the two texts name the caps");
-
-// What one run owns while it walks the entries.
-struct CorridaAtualizacao {
-  shell::AppHandle& app;
-  std::filesystem::path loja;  // <game folder>/arquivos
-  std::string base;            // download base, ends in "/"
-  ClienteDownload& cliente;
-  std::uint64_t feito = 0;
-  std::uint64_t total = 0;
-  std::uint64_t arquivos = 0;
-};
-
-// Makes arquivos/<sha256> of entry `i` present and correct: kept when it already hashes right,
-// else streamed into <sha256>.baixando (each chunk counted against `tamanho` before it is hashed
-// or written) and renamed into place. Emits progress.
-Resultado<void> baixar_arquivo(CorridaAtualizacao& corrida, const Arquivo& entrada, std::size_t i);
 
 // Removes from the store every file that `lista` does not name (sub-folders stay). Never fails.
 void limpar_arquivos(const std::filesystem::path& loja, const Manifesto& lista);

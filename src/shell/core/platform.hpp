@@ -63,6 +63,10 @@ class InputFile {
   // Errors: the system's text ("No such file or directory (os error 2)", "Is a directory (os
   // error 21)"), "not a regular file", "file larger than <max_size> bytes".
   static Result<InputFile> open(const std::filesystem::path& path, std::uint64_t max_size);
+  // The same for a regular file of any size, bounded by its own size when it was opened: reads
+  // to its end, and a file that has grown past that size fails the read, so that what is read
+  // is the whole file as it was opened or nothing.
+  static Result<InputFile> open_at_size(const std::filesystem::path& path);
 
   InputFile(InputFile&& other) noexcept
       : handle_(std::exchange(other.handle_, kClosed)), size_(other.size_), left_(other.left_) {}
@@ -154,6 +158,15 @@ class FileLock {
   static constexpr std::intptr_t kClosed = -1;  // also Windows' INVALID_HANDLE_VALUE
   std::intptr_t handle_;                        // file descriptor, or HANDLE on Windows
 };
+
+// How many processors this process may run on (its affinity mask, which `taskset` narrows), at
+// least 1.
+unsigned available_cores();
+
+// True when the platform says that the storage device holding `path` rotates (a hard disk, where
+// reads of several files at once cost seeks); false when it does not, or when that cannot be
+// told (a network or memory file system, a device that reports nothing).
+bool storage_rotates(const std::filesystem::path& path);
 
 // 24 or 32 random bytes from the operating system's cryptographic generator, or the generator's
 // description of why it failed.

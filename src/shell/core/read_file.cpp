@@ -1,9 +1,17 @@
-// The whole-file reader, the same on every platform: InputFile does the system's part.
+// The whole-file reader and the bound of a file by its own size, the same on every platform:
+// InputFile does the system's part.
 #include <algorithm>
+#include <limits>
 
 #include "shell/core/platform.hpp"
 
 namespace shell::platform {
+
+Result<InputFile> InputFile::open_at_size(const std::filesystem::path& path) {
+  auto f = open(path, std::numeric_limits<std::uint64_t>::max());
+  if (f) f->left_ = f->size_;
+  return f;
+}
 
 Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_size) {
   auto f = InputFile::open(path, max_size);

@@ -1,13 +1,17 @@
 // POSIX side of the platform interface (Linux).
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "shell/core/platform.hpp"
 #include "shell/core/utf8.hpp"
@@ -133,6 +137,29 @@ void FileLock::release() noexcept {
   // Closing the only descriptor of the open file drops its lock.
   if (handle_ != kClosed) ::close(static_cast<int>(handle_));
   handle_ = kClosed;
+}
+
+unsigned available_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool storage_rotates(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  // The block device of the file system, as sysfs names it; a partition has no queue of its own,
+  // so its disk's ("..") answers for it. A file system without a block device (tmpfs, NFS, a
+  // btrfs subvolume's anonymous device) has no entry there: unknown.
+  const std::filesystem::path device =
+      "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  // sysfs gives its attributes the size of a page, whatever they hold.
+  constexpr std::uint64_t kAttributeBound = 64 * 1024;
+  for (const auto& queue : {device / "queue" / "rotational", device / ".." / "queue" / "rotational"}) {
+    if (auto v = read_file(queue, kAttributeBound); v) return v->starts_with("1");
+  }
+  return false;
 }
 
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {

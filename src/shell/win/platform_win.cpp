@@ -4,10 +4,13 @@
 #include <bcrypt.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "shell/core/platform.hpp"
 #include "shell/win/text_win.hpp"
@@ -146,6 +149,39 @@ void FileLock::release() noexcept {
   OVERLAPPED o{};
   UnlockFileEx(h, 0, 1, 0, &o);
   CloseHandle(h);
+}
+
+unsigned available_cores() {
+  // The mask covers the process's processor group, the one its threads run in.
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool storage_rotates(const std::filesystem::path& path) {
+  // The volume that holds the path (a drive's root or a folder it is mounted on), by its GUID
+  // name, opened as a device with no access rights: the storage property query needs none.
+  wchar_t mount_point[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (!GetVolumePathNameW(path.c_str(), mount_point, MAX_PATH + 1)) return false;
+  // A network share has no volume name: unknown.
+  if (!GetVolumeNameForVolumeMountPointW(mount_point, name, MAX_PATH + 1)) return false;
+  std::wstring device = name;  // "\\?\Volume{...}\"; without the last backslash, the device
+  if (!device.empty() && device.back() == L'\\') device.pop_back();
+  HANDLE h = CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  STORAGE_PROPERTY_QUERY query{};
+  query.PropertyId = StorageDeviceSeekPenaltyProperty;
+  query.QueryType = PropertyStandardQuery;
+  DEVICE_SEEK_PENALTY_DESCRIPTOR answer{};
+  DWORD got = 0;
+  const BOOL ok =
+      DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &answer, sizeof answer, &got, nullptr);
+  CloseHandle(h);
+  return ok && got >= sizeof answer && answer.IncursSeekPenalty;
 }
 
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {

@@ -44,40 +44,6 @@ std::vector<std::string> payloads(const AppGravador& app) {
   return v;
 }
 
-// The events of a run in which the entries in `baixadas` (0-based) were downloaded and the others
-// found stored: per entry, in order, chunk events with `feito` rising within the entry, then the
-// final event; the last chunk event carries the final event's `feito`.
-void espera_eventos(const std::vector<jogo::Progresso>& ev, const jogo::Manifesto& m,
-                    const std::set<std::size_t>& baixadas) {
-  const std::uint64_t n = m.arquivos.size();
-  std::uint64_t total = 0;
-  for (const auto& a : m.arquivos) total += a.tamanho;
-  std::size_t k = 0;
-  std::uint64_t antes = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto& a = m.arquivos[i];
-    std::vector<jogo::Progresso> da_entrada;
-    while (k < ev.size() && ev[k].arquivo == i + 1) da_entrada.push_back(ev[k++]);
-    ASSERT_FALSE(da_entrada.empty()) << a.caminho;
-    for (const auto& p : da_entrada) {
-      EXPECT_EQ(p.total, total);
-      EXPECT_EQ(p.arquivos, n);
-    }
-    EXPECT_EQ(da_entrada.back().feito, antes + a.tamanho) << a.caminho;
-    if (!baixadas.contains(i) || a.tamanho == 0) {
-      EXPECT_EQ(da_entrada.size(), 1u) << a.caminho;
-    } else {
-      ASSERT_GE(da_entrada.size(), 2u) << a.caminho;
-      for (std::size_t j = 0; j + 1 < da_entrada.size(); ++j) {
-        EXPECT_GT(da_entrada[j].feito, j == 0 ? antes : da_entrada[j - 1].feito) << a.caminho;
-      }
-      EXPECT_EQ(da_entrada[da_entrada.size() - 2].feito, da_entrada.back().feito) << a.caminho;
-    }
-    antes += a.tamanho;
-  }
-  EXPECT_EQ(k, ev.size()) << "eventos a mais";
-}
-
 class Atualizacao : public Cenario {};
 
 TEST_F(Atualizacao, InstalacaoNovaEDepoisTudoGuardado) {
@@ -216,6 +182,26 @@ TEST_F(Atualizacao, EntradasRepetidasETamanhoZero) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(payloads(app_), (std::vector<std::string>{R"({"feito":0,"total":0,"arquivo":1,"arquivos":1})"}));
   espera_instalado_igual_ao_servidor();
+}
+
+// A stored file counts by its digest alone, whatever the entry's `tamanho` says: one larger than
+// the entry that hashes right is kept (the server holds no copy here, so a request would fail);
+// one larger that hashes wrong is absent and fetched again.
+TEST_F(Atualizacao, GuardadoMaiorQueOTamanhoValePeloHash) {
+  const std::string certo = bytes_variados(3 << 20, 5);
+  const std::string hc = jogo::sha256_hex(certo);
+  const std::string y = "ípsilon";
+  const std::string hy = jogo::sha256_hex(y);
+  publicar_lista(2, {{"index.html", hc, 3}, {"y.txt", hy, y.size()}}, {{hy, y}});
+  fs::create_directories(loja_);
+  escrever(loja_ / hc, certo);
+  escrever(loja_ / hy, y + "a mais");
+
+  auto r = atualizar();
+  ASSERT_TRUE(r.ok()) << r.error();
+  espera_instalado_igual_ao_servidor();
+  EXPECT_EQ(ler(loja_ / hy), y);
+  espera_eventos(progressos(), lista_publicada(), {1});
 }
 
 TEST_F(Atualizacao, EmissaoQueFalhaNaoMudaACorrida) {

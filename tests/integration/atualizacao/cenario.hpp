@@ -56,6 +56,40 @@ inline jogo::Progresso ler_progresso(const std::string& payload) {
   return {f, t, a, n};
 }
 
+// The events of a run in which the entries in `baixadas` (0-based) were downloaded and the others
+// found stored: per entry, in order, chunk events with `feito` rising within the entry, then the
+// final event; the last chunk event carries the final event's `feito`.
+inline void espera_eventos(const std::vector<jogo::Progresso>& ev, const jogo::Manifesto& m,
+                           const std::set<std::size_t>& baixadas) {
+  const std::uint64_t n = m.arquivos.size();
+  std::uint64_t total = 0;
+  for (const auto& a : m.arquivos) total += a.tamanho;
+  std::size_t k = 0;
+  std::uint64_t antes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& a = m.arquivos[i];
+    std::vector<jogo::Progresso> da_entrada;
+    while (k < ev.size() && ev[k].arquivo == i + 1) da_entrada.push_back(ev[k++]);
+    ASSERT_FALSE(da_entrada.empty()) << a.caminho;
+    for (const auto& p : da_entrada) {
+      EXPECT_EQ(p.total, total);
+      EXPECT_EQ(p.arquivos, n);
+    }
+    EXPECT_EQ(da_entrada.back().feito, antes + a.tamanho) << a.caminho;
+    if (!baixadas.contains(i) || a.tamanho == 0) {
+      EXPECT_EQ(da_entrada.size(), 1u) << a.caminho;
+    } else {
+      ASSERT_GE(da_entrada.size(), 2u) << a.caminho;
+      for (std::size_t j = 0; j + 1 < da_entrada.size(); ++j) {
+        EXPECT_GT(da_entrada[j].feito, j == 0 ? antes : da_entrada[j - 1].feito) << a.caminho;
+      }
+      EXPECT_EQ(da_entrada[da_entrada.size() - 2].feito, da_entrada.back().feito) << a.caminho;
+    }
+    antes += a.tamanho;
+  }
+  EXPECT_EQ(k, ev.size()) << "eventos a mais";
+}
+
 class Cenario : public ::testing::Test {
  public:
   void SetUp() override {

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 
 #include "apoio/pasta_temporaria.hpp"
 #include "jogo/arquivo.hpp"
 #include "jogo/atualizacao.hpp"
 #include "jogo/digestos.hpp"
+#include "shell/core/platform.hpp"
 
 namespace fs = std::filesystem;
 
@@ -36,11 +38,16 @@ TEST(ArquivoLocal, LerEHashDeArquivos) {
   for (int i = 0; i < 3 * (1 << 20) + 7; ++i) grande.push_back(static_cast<char>(i * 31));
   escrever(t / "grande", grande);
   escrever(t / "vazio", "");
+  char bloco[4096];
 
   EXPECT_EQ(*jogo::ler_arquivo(t / "grande", grande.size()), grande);
-  EXPECT_EQ(*jogo::sha256_de_arquivo(t / "grande", grande.size()), jogo::sha256_hex(grande));
+  EXPECT_EQ(*jogo::sha256_de_arquivo(t / "grande", bloco), jogo::sha256_hex(grande));
   EXPECT_EQ(*jogo::ler_arquivo(t / "vazio", 0), "");
-  EXPECT_EQ(*jogo::sha256_de_arquivo(t / "vazio", 0), jogo::sha256_hex(""));
+  EXPECT_EQ(*jogo::sha256_de_arquivo(t / "vazio", bloco), jogo::sha256_hex(""));
+  // A hash asked to stop gives nothing.
+  std::stop_source parar;
+  parar.request_stop();
+  EXPECT_FALSE(jogo::sha256_de_arquivo(t / "grande", bloco, parar.get_token()));
 
 #ifdef __linux__
   // A file longer than its size said when it was opened (here: one that claims 0) comes whole.
@@ -72,14 +79,34 @@ TEST(ArquivoLocal, SoArquivoComumDentroDoLimite) {
       {"falta", 1 << 20, "No such file or directory (os error 2)"},
       {"mil", 999, "file larger than 999 bytes"},
   };
+  char bloco[4096];
   for (const auto& c : casos) {
     auto r = jogo::ler_arquivo(t / c.nome, c.limite);
     ASSERT_FALSE(r.ok()) << c.nome;
     EXPECT_EQ(r.error(), c.erro) << c.nome;
-    EXPECT_FALSE(jogo::sha256_de_arquivo(t / c.nome, c.limite)) << c.nome;
+    // The hash has no bound but the file's own size: of these, only "mil" is read.
+    EXPECT_EQ(jogo::sha256_de_arquivo(t / c.nome, bloco).has_value(), c.limite == 999) << c.nome;
   }
   EXPECT_EQ(jogo::ler_arquivo(t / "mil", 1000)->size(), 1000u);
-  EXPECT_TRUE(jogo::sha256_de_arquivo(t / "mil", 1000));
+}
+
+// The hash of a stored file reads it to its end, bounded by the size it had when it was opened:
+// a file that grows while it is read is not taken as a whole.
+TEST(ArquivoLocal, HashAteOFimDoArquivoComoFoiAberto) {
+  teste::PastaTemporaria t;
+  escrever(t / "cresce", std::string(100, 'x'));
+  auto f = shell::platform::InputFile::open_at_size(t / "cresce");
+  ASSERT_TRUE(f.ok()) << f.error();
+  std::ofstream(t / "cresce", std::ios::binary | std::ios::app) << "y";
+  char bloco[4096];
+  auto n = f->read(bloco, sizeof bloco);
+  ASSERT_FALSE(n.ok());
+  EXPECT_EQ(n.error(), "file grew past its bound while it was read");
+
+#ifdef __linux__
+  // A file whose bytes outrun the size it claims (here 0) gives nothing.
+  EXPECT_FALSE(jogo::sha256_de_arquivo("/proc/self/status", bloco));
+#endif
 }
 
 TEST(ArquivoLocal, GravarTruncaEDizPorQueFalhou) {

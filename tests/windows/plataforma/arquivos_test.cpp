@@ -59,6 +59,32 @@ TEST(ReadFile, OnlyFilesOnDiskWithinTheBound) {
   EXPECT_TRUE(pasta.size() > 14 && pasta.ends_with(" (os error 5)")) << pasta;
 }
 
+TEST(InputFile, OpenAtSizeReadsToTheEndAsOpened) {
+  Pasta t;
+  std::ofstream(t / "cem", std::ios::binary) << std::string(100, 'x');
+  char buf[4096];
+  {
+    auto f = InputFile::open_at_size(t / "cem");
+    ASSERT_TRUE(f.ok()) << f.error();
+    EXPECT_EQ(*f->read(buf, sizeof buf), 100u);
+    EXPECT_EQ(*f->read(buf, sizeof buf), 0u);
+  }
+  // Grown while open: the read fails rather than return more than the size at opening.
+  auto f = InputFile::open_at_size(t / "cem");
+  ASSERT_TRUE(f.ok()) << f.error();
+  std::ofstream(t / "cem", std::ios::binary | std::ios::app) << "y";
+  auto n = f->read(buf, sizeof buf);
+  ASSERT_FALSE(n.ok());
+  EXPECT_EQ(n.error(), "file grew past its bound while it was read");
+  EXPECT_EQ(InputFile::open_at_size(t / "NUL").error(), "not a regular file");
+}
+
+TEST(Machine, CoresAndStorage) {
+  EXPECT_GE(shell::platform::available_cores(), 1u);
+  // A share that does not exist has no volume: unknown, so no.
+  EXPECT_FALSE(shell::platform::storage_rotates(L"\\\\no-such-host\\share\\x"));
+}
+
 TEST(OutputFile, CreatesTruncatesAndSaysWhyNot) {
   Pasta t;
   std::ofstream(t / "a", std::ios::binary) << "conteúdo antigo e mais longo";
