@@ -6,12 +6,6 @@
 
 namespace jogo {
 
-std::string texto_erro_sistema(const std::error_code& ec) {
-  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-}
-
-std::string texto_erro_sistema(int codigo_errno) { return shell::platform::errno_text(codigo_errno); }
-
 Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite) {
   return shell::platform::read_file(caminho, limite);
 }

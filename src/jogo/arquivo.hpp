@@ -11,17 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "jogo/resultado.hpp"
 #include "shell/core/platform.hpp"
 
 namespace jogo {
-
-// "<system message> (os error <code>)".
-std::string texto_erro_sistema(const std::error_code& ec);
-// The same for a C runtime errno value.
-std::string texto_erro_sistema(int codigo_errno);
 
 // The whole of a regular file of at most `limite` bytes, or why it could not be read: the
 // system's text, "not a regular file" or "file larger than <limite> bytes".

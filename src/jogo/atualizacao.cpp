@@ -205,7 +205,7 @@ std::unordered_set<std::string_view> hashes_em_uso(std::span<const Arquivo> entr
 
 Resultado<void> erro_em_texto(const std::error_code& ec) {
   if (!ec) return {};
-  return error(texto_erro_sistema(ec));
+  return error(shell::platform::error_text(ec));
 }
 
 }  // namespace jogo

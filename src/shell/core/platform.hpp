@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -37,9 +38,16 @@ ProxySettings system_proxy();
 // scheme over plain http).
 std::string scheme_root(std::string_view scheme);
 
-// "<message> (os error <code>)" for a C runtime `errno` value: the C library's own text, the
-// same code on every platform (never read as a Windows error code).
-std::string errno_text(int errno_value);
+// "<message> (os error <code>)", the one text of a system error: the error's own message and its
+// code. An errno value is of the generic category: the C library's own text, the same code on
+// every platform (never read as a Windows error code); a Win32 code is of the system category,
+// whose message on Windows is the system's own text.
+inline std::string error_text(const std::error_code& ec) {
+  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+}
+inline std::string errno_text(int errno_value) {
+  return error_text(std::error_code(errno_value, std::generic_category()));
+}
 
 // A regular file open for reading. Opening never waits: a FIFO or a device at the path (or a
 // link to one) is opened without blocking and then refused, as is a folder, before any byte is

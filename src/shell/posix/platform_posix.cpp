@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "shell/core/platform.hpp"
 #include "shell/core/utf8.hpp"
@@ -33,10 +32,6 @@ Result<std::filesystem::path> local_data_dir(std::string_view identifier) {
 }
 
 std::string scheme_root(std::string_view scheme) { return std::string(scheme) + "://localhost/"; }
-
-std::string errno_text(int errno_value) {
-  return std::string(std::strerror(errno_value)) + " (os error " + std::to_string(errno_value) + ")";
-}
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <system_error>
 
 #include "shell/core/platform.hpp"
 #include "shell/win/text_win.hpp"
@@ -47,12 +46,6 @@ Result<std::filesystem::path> local_data_dir(std::string_view identifier) {
 }
 
 std::string scheme_root(std::string_view scheme) { return "http://" + std::string(scheme) + ".localhost/"; }
-
-std::string errno_text(int errno_value) {
-  // The C runtime's own text: its errno values are not Win32 error codes, so FormatMessage would
-  // name another error.
-  return std::generic_category().message(errno_value) + " (os error " + std::to_string(errno_value) + ")";
-}
 
 namespace {
 

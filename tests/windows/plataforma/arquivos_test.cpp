@@ -41,6 +41,17 @@ TEST(ErrnoText, TheCRuntimeTextNotAWin32One) {
   EXPECT_EQ(shell::platform::errno_text(EACCES), "Permission denied (os error 13)");
 }
 
+TEST(ErrorText, AnErrorCodeByItsCategory) {
+  // An errno value keeps the C runtime's text; a system error has the system's text for its Win32
+  // code, the same as the platform's own file errors (5: access denied, here to a folder).
+  EXPECT_EQ(shell::platform::error_text(std::make_error_code(std::errc::no_such_file_or_directory)),
+            "No such file or directory (os error 2)");
+  Pasta t;
+  fs::create_directory(t / "pasta");
+  EXPECT_EQ(shell::platform::error_text(std::error_code(ERROR_ACCESS_DENIED, std::system_category())),
+            read_file(t / "pasta", 1000).error());
+}
+
 TEST(ReadFile, OnlyFilesOnDiskWithinTheBound) {
   Pasta t;
   std::ofstream(t / "mil", std::ios::binary) << std::string(1000, 'x');

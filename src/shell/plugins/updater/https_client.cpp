@@ -8,7 +8,6 @@
 
 #include "shell/core/curl.hpp"
 #include "shell/core/platform.hpp"
-#include "shell/plugins/updater/os_error.hpp"
 
 namespace shell::updater {
 namespace {
@@ -119,7 +118,7 @@ Result<void> run(const HttpsOptions& options, std::string_view url, Transfer& t)
     return error(std::move(text));
   }
   if (t.too_large) return error("the update server's answer is larger than " + std::to_string(t.max_bytes) + " bytes");
-  if (t.write_failed) return error(os_error(t.write_errno));
+  if (t.write_failed) return error(platform::errno_text(t.write_errno));
   if (rc != CURLE_OK) return error(std::string("no answer from the update server (") + curl_easy_strerror(rc) + ")");
   start(t);  // an empty body still starts and finishes
   return {};
@@ -153,7 +152,7 @@ Result<void> fetch_to_file(const HttpsOptions& options, std::string_view url, st
   t.max_bytes = max_bytes;
   auto r = run(options, url, t);
   if (!r) return r;
-  if (std::fflush(out) != 0) return error(os_error(errno));
+  if (std::fflush(out) != 0) return error(platform::errno_text(errno));
   return {};
 }
 

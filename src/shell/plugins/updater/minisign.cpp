@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/plugins/updater/os_error.hpp"
+#include "shell/core/platform.hpp"
 
 namespace shell::updater {
 namespace {
@@ -133,12 +133,12 @@ Result<void> verify_file(const PublicKey& key, std::string_view signature_file, 
   auto sig = read_signature(signature_file);
   if (!sig) return Error{sig.take_error()};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!in) return error(os_error(errno));
+  if (!in) return error(platform::errno_text(errno));
   Blake2b512 hash;
   std::vector<char> buf(1 << 16);
   std::size_t n;
   while ((n = std::fread(buf.data(), 1, buf.size(), in.get())) > 0) hash.update(buf.data(), n);
-  if (std::ferror(in.get())) return error(os_error(errno));
+  if (std::ferror(in.get())) return error(platform::errno_text(errno));
   return verify_digest(key, *sig, hash.finish());
 }
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "shell/core/platform.hpp"
 #include "shell/plugins/updater/install.hpp"
-#include "shell/plugins/updater/os_error.hpp"
 
 namespace shell::updater {
 
@@ -43,7 +43,7 @@ Result<std::filesystem::path> Updater::download(const Update& update, const Down
   auto fetched =
       fetch_to_file(settings_.https, update.package.url, staged->file.get(), events, settings_.max_package_bytes);
   if (!fetched) return Error{fetched.take_error()};
-  if (std::fclose(staged->file.release()) != 0) return error(os_error(errno));
+  if (std::fclose(staged->file.release()) != 0) return error(platform::errno_text(errno));
   return staged->keep();
 }
 
