@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/core/base64.hpp"
 #include "shell/core/platform.hpp"
 
 namespace shell::updater {
@@ -34,28 +35,11 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-// Strict standard base64 (with padding) of exactly `n` bytes.
+// Strict standard base64 of exactly `N` bytes.
 template <std::size_t N>
 std::optional<std::array<std::uint8_t, N>> base64_exact(std::string_view text) {
   std::array<std::uint8_t, N> out{};
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size() || len != N)
-    return std::nullopt;
-  return out;
-}
-
-Result<std::string> base64_decode(std::string_view text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return error("the update public key is not base64");
-  out.resize(len);
+  if (!base64_decode_into(text, out)) return std::nullopt;
   return out;
 }
 
@@ -64,7 +48,7 @@ Result<std::string> base64_decode(std::string_view text) {
 Result<PublicKey> read_public_key_setting(std::string_view base64_of_file) {
   if (!sodium_ready()) return error("libsodium could not be initialised");
   auto file = base64_decode(base64_of_file);
-  if (!file) return Error{file.take_error()};
+  if (!file) return error("the update public key is not base64");
   return read_public_key_file(*file);
 }
 
