@@ -17,6 +17,7 @@
 #include "jogo/caminho.hpp"
 #include "shell/core/base64.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/core/sodium.hpp"
 
 #ifndef TORVANEL_CHAVE_LISTA
 #error "TORVANEL_CHAVE_LISTA (the list-signing public key) must be defined by the build"
@@ -29,11 +30,6 @@ namespace od = simdjson::ondemand;
 
 // A reading failure: the reader's own message, which never leaves verificar_lista. Empty: no failure.
 using Falha = std::optional<std::string>;
-
-void iniciar_sodium() {
-  static const bool pronto = sodium_init() >= 0;
-  if (!pronto) shell::fatal("libsodium indisponível");
-}
 
 struct LiberaBnCtx {
   void operator()(BN_CTX* c) const {
@@ -467,7 +463,7 @@ Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_v
 
 Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_view assinatura_texto,
                                      std::string_view chave_texto) {
-  iniciar_sodium();
+  shell::sodium_ready();
 
   // The public key: canonical base64 of 32 bytes that encode a curve point.
   std::uint8_t chave[crypto_sign_PUBLICKEYBYTES];

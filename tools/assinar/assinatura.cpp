@@ -13,12 +13,13 @@
 #include "jogo/digestos.hpp"
 #include "shell/core/base64.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/core/sodium.hpp"
 
 namespace assinar {
 namespace fs = std::filesystem;
 
 jogo::Resultado<Chave> chave_da_semente(std::string_view texto) {
-  if (sodium_init() < 0) shell::fatal("libsodium indisponível");
+  shell::sodium_ready();
   std::uint8_t semente[crypto_sign_SEEDBYTES];
   if (!shell::base64_decode_into(jogo::aparar_espacos(texto), semente)) {
     return jogo::error("semente inválida: esperado base64 de 32 bytes");
