@@ -9,12 +9,16 @@
 // Generated at build time by tools/empacotar from icons/.
 std::span<const shell::EmbeddedAsset> torvanel_icones();
 
+#ifndef TORVANEL_VERSAO
+#error "TORVANEL_VERSAO (the project's version) must be defined by the build"
+#endif
+
 namespace torvanel {
 
 shell::Config configuracao() {
   shell::Config c;
   c.product_name = "TORVANEL";
-  c.version = "0.140.1";
+  c.version = TORVANEL_VERSAO;
   c.identifier = "com.halvenmoor.torvanel";
 
   shell::WindowConfig w;
