@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,9 @@ class InputFile {
 // The whole of a regular file, by the rules of InputFile.
 Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_size);
 
+// Removes the file at `path` if it can. Never fails: what cannot be removed stays.
+void remove_file(const std::filesystem::path& path) noexcept;
+
 // A file created or truncated for writing, each write going straight to the system. Opening
 // never waits (a FIFO without a reader is an error, not a pause).
 class OutputFile {
@@ -118,5 +122,10 @@ class OutputFile {
 // 24 or 32 random bytes from the operating system's cryptographic generator, or the generator's
 // description of why it failed.
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n);
+
+// Runs `job` on a new thread whose stack is `stack_size` bytes and waits until it has ended: a
+// stack of known size on every platform, whatever the main thread's is. Fails with the system's
+// text when the thread cannot be started (`job` has then not run).
+Result<void> run_on_thread(std::size_t stack_size, const std::function<void()>& job);
 
 }  // namespace shell::platform

@@ -67,6 +67,17 @@ TEST(ReadFile, OnlyFilesOnDiskWithinTheBound) {
   EXPECT_TRUE(pasta.size() > 14 && pasta.ends_with(" (os error 5)")) << pasta;
 }
 
+TEST(RemoveFile, RemovesAFileAndLeavesWhatItCannot) {
+  Pasta t;
+  std::ofstream(t / "arquivo") << "x";
+  fs::create_directory(t / "pasta");
+  shell::platform::remove_file(t / "arquivo");
+  shell::platform::remove_file(t / "pasta");       // a folder is not a file
+  shell::platform::remove_file(t / "nao-existe");  // nothing there: nothing to do
+  EXPECT_FALSE(fs::exists(t / "arquivo"));
+  EXPECT_TRUE(fs::is_directory(t / "pasta"));
+}
+
 TEST(OutputFile, CreatesTruncatesAndSaysWhyNot) {
   Pasta t;
   std::ofstream(t / "a", std::ios::binary) << "conteúdo antigo e mais longo";

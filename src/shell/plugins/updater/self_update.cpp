@@ -1,7 +1,5 @@
 #include "shell/plugins/updater/self_update.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -50,7 +48,7 @@ Result<std::filesystem::path> Updater::download(const Update& update, const Down
 Result<void> Updater::install(const Update& update, const std::filesystem::path& staged,
                               const std::filesystem::path& executable) const {
   auto refuse = [&](std::string text) -> Result<void> {
-    ::unlink(staged.c_str());
+    platform::remove_file(staged);
     return error(std::move(text));
   };
   if (!key_) return refuse(key_.error());
