@@ -31,9 +31,9 @@ shell::Config configuracao() {
   w.min_height = 540;
   w.center = true;
   w.resizable = true;
-  // No zoom by Ctrl with +/- or the wheel: the web view has none of its own and the shell adds none,
-  // so those keys reach the page as ordinary input.
   w.devtools = false;
+  // Zoom by Ctrl with +/- or the wheel stays off with nothing to set: the web view has none of its
+  // own and the shell adds none, so those keys reach the page as ordinary input.
   c.windows.push_back(w);
 
   c.webview_data_folder = "webview";  // beside the game folder "jogo", never inside it

@@ -1,7 +1,8 @@
-// The one libcurl layer under the shell's HTTP clients (game downloads, self-update): handles as
-// RAII types, one global initialisation, every option checked, and the rules that all clients
-// share: the route of a request (the proxy of the platform's settings, the built-in trust anchors
-// only) and the stall rule. Each client keeps its own policy (redirects, error texts) on top.
+// The one libcurl layer under the program's two HTTP clients, the game downloads (src/jogo) and
+// the self-update plugin: handles as RAII types, one global initialisation, every option checked,
+// and the rules that both clients share: the route of a request (the proxy of the platform's
+// settings, the built-in trust anchors only) and the stall rule. Each client keeps its own policy
+// (redirects, error texts) on top.
 #pragma once
 
 #include <curl/curl.h>
