@@ -148,6 +148,16 @@ class UpdaterReal : public ::testing::Test {
     return u::Updater(cfg);
   }
 
+  // The manifest of the new version under the name `nome`, its package at `pacote` instead: its
+  // address.
+  static std::string com_pacote(const std::string& nome, const std::string& pacote) {
+    std::string m = teste::ler_arquivo_texto(www_ / "latest.json");
+    const std::string url = servidor_->https("pacote-novo");
+    m.replace(m.find(url), url.size(), pacote);
+    gravar(www_ / nome, m);
+    return servidor_->https(nome);
+  }
+
   // A folder holding the running launcher of version 0.140.1.
   struct Instalacao {
     fs::path pasta, exe;
@@ -293,17 +303,14 @@ TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
 
 TEST_F(UpdaterReal, PacoteSemFimParaNoLimiteSemDeixarArquivo) {
   // The package address answers with a body that never ends.
-  std::string m = teste::ler_arquivo_texto(www_ / "latest.json");
-  const std::string url = servidor_->https("pacote-novo");
-  m.replace(m.find(url), url.size(), servidor_->https("sem-fim/p"));
-  gravar(www_ / "sem-fim.json", m);
+  const std::string endpoint = com_pacote("sem-fim.json", servidor_->https("sem-fim/p"));
   Instalacao inst("sem-fim");
-  auto up = updater(servidor_->https("sem-fim.json")).check();
+  auto up = updater(endpoint).check();
   ASSERT_TRUE(up && *up);
   std::uint64_t recebido = 0;
   u::DownloadEvents ev;
   ev.chunk = [&](std::size_t n) { recebido += n; };
-  auto r = updater(servidor_->https("sem-fim.json"), 3u << 20).download_and_install(**up, ev, inst.exe);
+  auto r = updater(endpoint, 3u << 20).download_and_install(**up, ev, inst.exe);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "the update server's answer is larger than 3145728 bytes");
   EXPECT_LE(recebido, 3u << 20);
@@ -317,15 +324,8 @@ TEST_F(UpdaterReal, ServidorParadoTerminaNoLimiteSemDeixarArquivo) {
   constexpr auto kLimite = std::chrono::milliseconds(500);
   const std::string kTempo = "no answer from the update server (Timeout was reached)";
   // A listening socket that nobody accepts from: the TLS handshake never gets an answer.
-  const int ouvinte = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ASSERT_EQ(bind(ouvinte, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(ouvinte, 8), 0);
-  ASSERT_EQ(getsockname(ouvinte, reinterpret_cast<sockaddr*>(&a), &n), 0);
-  const std::string mudo = "https://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/latest.json";
+  const teste::OuvinteMudo ouvinte(8);
+  const std::string mudo = "https://127.0.0.1:" + std::to_string(ouvinte.porta()) + "/latest.json";
   auto medir = [&](const std::function<shell::Result<void>()>& pedir, const std::string& o_que) {
     const auto inicio = std::chrono::steady_clock::now();
     auto r = pedir();
@@ -346,22 +346,14 @@ TEST_F(UpdaterReal, ServidorParadoTerminaNoLimiteSemDeixarArquivo) {
         endpoint);
   }
   // The package, whose body stops after a few bytes: no staged file stays.
-  std::string m = teste::ler_arquivo_texto(www_ / "latest.json");
-  const std::string url = servidor_->https("pacote-novo");
-  m.replace(m.find(url), url.size(), servidor_->https("pista/parado"));
-  gravar(www_ / "parado.json", m);
+  const std::string endpoint = com_pacote("parado.json", servidor_->https("pista/parado"));
   Instalacao inst("parado");
-  auto up = updater(servidor_->https("parado.json")).check();
+  auto up = updater(endpoint).check();
   ASSERT_TRUE(up && *up);
-  medir(
-      [&] {
-        return updater(servidor_->https("parado.json"), u::kMaxPackageBytes, kLimite)
-            .download_and_install(**up, {}, inst.exe);
-      },
-      "package");
+  medir([&] { return updater(endpoint, u::kMaxPackageBytes, kLimite).download_and_install(**up, {}, inst.exe); },
+        "package");
   EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
   EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
-  close(ouvinte);
 }
 
 TEST_F(UpdaterReal, PeloProxyDaRegraDoPrograma) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "../../apoio/plataforma_comum.hpp"
 #include "shell/core/platform.hpp"
 
 namespace {
@@ -69,13 +70,7 @@ TEST(ReadFile, OnlyFilesOnDiskWithinTheBound) {
 
 TEST(RemoveFile, RemovesAFileAndLeavesWhatItCannot) {
   Pasta t;
-  std::ofstream(t / "arquivo") << "x";
-  fs::create_directory(t / "pasta");
-  shell::platform::remove_file(t / "arquivo");
-  shell::platform::remove_file(t / "pasta");       // a folder is not a file
-  shell::platform::remove_file(t / "nao-existe");  // nothing there: nothing to do
-  EXPECT_FALSE(fs::exists(t / "arquivo"));
-  EXPECT_TRUE(fs::is_directory(t / "pasta"));
+  teste::verificar_remove_file(t / "");
 }
 
 TEST(OutputFile, CreatesTruncatesAndSaysWhyNot) {
