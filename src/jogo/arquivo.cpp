@@ -4,15 +4,9 @@
 
 namespace jogo {
 
-std::string texto_erro_sistema(const std::error_code& ec) {
-  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-}
-
-std::string texto_erro_sistema(int codigo_errno) { return shell::platform::errno_text(codigo_errno); }
-
 Resultado<void> erro_em_texto(const std::error_code& ec) {
   if (!ec) return {};
-  return error(texto_erro_sistema(ec));
+  return error(shell::platform::error_text(ec));
 }
 
 Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite) {

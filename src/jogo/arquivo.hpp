@@ -20,11 +20,6 @@
 
 namespace jogo {
 
-// "<system message> (os error <code>)".
-std::string texto_erro_sistema(const std::error_code& ec);
-// The same for a C runtime errno value.
-std::string texto_erro_sistema(int codigo_errno);
-
 // A file-system outcome without a value: success, or its text "<message> (os error <code>)".
 Resultado<void> erro_em_texto(const std::error_code& ec);
 

@@ -1,7 +1,5 @@
 #include "jogo/base64.hpp"
 
-#include <sodium.h>
-
 namespace jogo {
 namespace {
 
@@ -38,28 +36,6 @@ std::string_view aparar_espacos(std::string_view texto) noexcept {
   while (const std::size_t n = espaco_no_inicio(texto)) texto.remove_prefix(n);
   while (const std::size_t n = espaco_no_fim(texto)) texto.remove_suffix(n);
   return texto;
-}
-
-bool base64_decodificar(std::string_view texto, std::span<std::uint8_t> saida) noexcept {
-  // A canonical text of n bytes has exactly 4 * ceil(n / 3) characters; checking that first also
-  // keeps libsodium from scanning long inputs.
-  if (texto.size() != (saida.size() + 2) / 3 * 4) return false;
-  if (saida.empty()) return true;  // "" is the one text of no bytes; libsodium takes no null buffer
-  std::size_t n = 0;
-  // No characters to ignore and no end pointer: any character outside the alphabet and its
-  // padding fails; libsodium also rejects non-zero leftover bits and missing or extra padding.
-  if (sodium_base642bin(saida.data(), saida.size(), texto.data(), texto.size(), nullptr, &n, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0)
-    return false;
-  return n == saida.size();
-}
-
-std::string base64_codificar(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return {};
-  std::string s(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(s.data(), s.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  s.pop_back();  // the terminating NUL
-  return s;
 }
 
 }  // namespace jogo

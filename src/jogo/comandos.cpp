@@ -56,16 +56,10 @@ Resultado<nlohmann::json> cmd_abrir(const shell::AppHandle& app, Estado& estado,
 // update ends.
 void tarefa_atualizar(shell::Invocation& inv) {
   auto est = obter_estado(kAtualizar, "estado", inv);
-  if (!est) {
-    inv.responder.reject(nlohmann::json(est.take_error()));
-    return;
-  }
+  if (!est) return responder(inv.responder, error(est.take_error()));
   auto versao = jogo_atualizar(*inv.app, **est);
-  if (versao) {
-    inv.responder.resolve(nlohmann::json(*versao));
-  } else {
-    inv.responder.reject(nlohmann::json(versao.take_error()));
-  }
+  if (!versao) return responder(inv.responder, error(versao.take_error()));
+  responder(inv.responder, nlohmann::json(*versao));
 }
 
 }  // namespace

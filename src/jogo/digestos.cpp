@@ -2,16 +2,13 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "shell/core/fatal.hpp"
 
 namespace jogo {
 namespace {
 
-[[noreturn]] void falha_openssl() {
-  std::fputs("SHA-256 indisponível (OpenSSL)\n", stderr);
-  std::abort();
-}
+// OpenSSL failing a SHA-256 over memory is a broken library: a program error.
+[[noreturn]] void falha_openssl() { shell::fatal("SHA-256 indisponível (OpenSSL)"); }
 
 }  // namespace
 
@@ -25,27 +22,20 @@ std::string hex_minusculo(std::span<const std::uint8_t> bytes) {
   return s;
 }
 
-struct Sha256::Contexto {
-  EVP_MD_CTX* ctx;
-};
+void Sha256::LiberaContexto::operator()(EVP_MD_CTX* c) const noexcept { EVP_MD_CTX_free(c); }
 
-Sha256::Sha256() : ctx_(new Contexto{EVP_MD_CTX_new()}) {
-  if (ctx_->ctx == nullptr || EVP_DigestInit_ex(ctx_->ctx, EVP_sha256(), nullptr) != 1) falha_openssl();
-}
-
-Sha256::~Sha256() {
-  EVP_MD_CTX_free(ctx_->ctx);
-  delete ctx_;
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+  if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) falha_openssl();
 }
 
 void Sha256::atualizar(std::string_view bytes) {
-  if (EVP_DigestUpdate(ctx_->ctx, bytes.data(), bytes.size()) != 1) falha_openssl();
+  if (EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) falha_openssl();
 }
 
 std::string Sha256::fim() {
   std::uint8_t d[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  if (EVP_DigestFinal_ex(ctx_->ctx, d, &n) != 1 || n != 32) falha_openssl();
+  if (EVP_DigestFinal_ex(ctx_.get(), d, &n) != 1 || n != 32) falha_openssl();
   return hex_minusculo(std::span<const std::uint8_t>(d, 32));
 }
 

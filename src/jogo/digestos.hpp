@@ -2,8 +2,11 @@
 // and SHA-256.
 #pragma once
 
+#include <openssl/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,15 +23,14 @@ std::string sha256_hex(std::string_view bytes);
 class Sha256 {
  public:
   Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
   void atualizar(std::string_view bytes);
   std::string fim();
 
  private:
-  struct Contexto;  // OpenSSL's digest context
-  Contexto* ctx_;
+  struct LiberaContexto {
+    void operator()(EVP_MD_CTX* c) const noexcept;  // EVP_MD_CTX_free
+  };
+  std::unique_ptr<EVP_MD_CTX, LiberaContexto> ctx_;
 };
 
 }  // namespace jogo

@@ -1,7 +1,7 @@
 # The download client (included from this folder's CMakeLists.txt).
 
-# It stands on the shell's libcurl layer (src/shell/core/curl.hpp), which gives it the built-in
-# roots and the proxy rule.
+# It stands on the shell's libcurl layer (src/shell/core/curl.hpp), which gives it the route of a
+# request (the built-in roots and the proxy rule) and the stall rule.
 
 target_sources(jogo PRIVATE
   download.cpp

@@ -1,5 +1,5 @@
 // The download client on libcurl's multi interface, through the shell's libcurl layer (which
-// gives the roots and the proxy rule). One multi handle per client holds the
+// gives the route of a request and the stall rule). One multi handle per client holds the
 // connection cache, so the requests of a run reuse their connections; each request is one easy
 // handle. Redirects are followed here, not by libcurl, so that every refusal has its own text.
 // A body is pulled: each read drives the transfer until libcurl has handed over some data, then
@@ -43,7 +43,7 @@ bool redirecionamento(long status) {
 struct Conexoes {
   shell::curl::Multi multi;
   bool so_https = false;
-  std::chrono::milliseconds limite_parado{};
+  std::chrono::milliseconds limite_parado{};  // the stall rule's bound
   std::string raizes;
   shell::platform::ProxySettings proxy;
   shell::curl::List cabecalhos;
@@ -51,6 +51,8 @@ struct Conexoes {
 
 // One request of one address (a redirect is a new one).
 struct Transferencia {
+  explicit Transferencia(std::shared_ptr<Conexoes> c) : con(std::move(c)), parada(con->limite_parado) {}
+
   std::shared_ptr<Conexoes> con;
   shell::curl::Easy easy;
   bool no_multi = false;
@@ -61,13 +63,10 @@ struct Transferencia {
 
   std::string pendente;  // body data that libcurl handed over and nobody has taken yet
   std::string entregue;  // the piece last handed to the caller
-  bool pausada = false;
   bool terminou = false;
   CURLcode resultado = CURLE_OK;
 
-  // The stall bound: bytes moved so far, and when that count last changed while we waited.
-  curl_off_t movidos = -1;
-  std::chrono::steady_clock::time_point ultimo_movimento;
+  shell::curl::Stall parada;
 
   ~Transferencia() {
     if (no_multi) curl_multi_remove_handle(con->multi.get(), easy.get());
@@ -101,30 +100,18 @@ struct Transferencia {
   static size_t corpo(char* dados, size_t, size_t n, void* eu) {
     auto& t = *static_cast<Transferencia*>(eu);
     if (t.pendente.size() >= static_cast<size_t>(kTamanhoBuffer)) {
-      t.pausada = true;
+      t.parada.set_paused(true);
       return CURL_WRITEFUNC_PAUSE;
     }
     t.pendente.append(dados, n);
     return n;
   }
 
-  static int progresso(void* eu, curl_off_t, curl_off_t recebidos, curl_off_t, curl_off_t enviados) {
-    auto& t = *static_cast<Transferencia*>(eu);
-    if (t.pausada) return 0;  // data waits for its reader: not a stall of the network
-    const auto agora = std::chrono::steady_clock::now();
-    if (recebidos + enviados != t.movidos) {
-      t.movidos = recebidos + enviados;
-      t.ultimo_movimento = agora;
-      return 0;
-    }
-    return agora - t.ultimo_movimento > t.con->limite_parado ? 1 : 0;
-  }
-
   // Drives every transfer of the client until `pronto` holds or this one has ended. Only the
   // time spent here counts towards the stall bound.
   void avancar(const std::function<bool()>& pronto) {
     CURLM* m = con->multi.get();
-    ultimo_movimento = std::chrono::steady_clock::now();
+    parada.restart();
     while (!pronto() && !terminou) {
       int ativos = 0;
       if (curl_multi_perform(m, &ativos) != CURLM_OK) {
@@ -148,8 +135,8 @@ struct Transferencia {
   }
 
   void retomar() {
-    if (pausada) {
-      pausada = false;
+    if (parada.paused()) {
+      parada.set_paused(false);
       curl_easy_pause(easy.get(), CURLPAUSE_CONT);
     }
   }
@@ -157,8 +144,7 @@ struct Transferencia {
 
 // One request set up and added to the client's multi handle; null when libcurl refuses it.
 std::unique_ptr<Transferencia> iniciar(const std::shared_ptr<Conexoes>& con, const Endereco& e) {
-  auto t = std::make_unique<Transferencia>();
-  t->con = con;
+  auto t = std::make_unique<Transferencia>(con);
   t->easy = shell::curl::new_easy();
   if (!t->easy) return nullptr;
   shell::curl::Options o(t->easy.get());
@@ -173,17 +159,10 @@ std::unique_ptr<Transferencia> iniciar(const std::shared_ptr<Conexoes>& con, con
       .set(CURLOPT_HTTP_CONTENT_DECODING, 0L)
       .set(CURLOPT_BUFFERSIZE, kTamanhoBuffer);
 
-  // The roots only where TLS can take place: an https address (every hop of a redirect is its
-  // own request) and a proxy.
-  const bool com_proxy = !shell::curl::proxy_for(con->proxy, e.esquema).empty();
-  shell::curl::set_trust(o, con->raizes, e.esquema == "https", com_proxy);
-  shell::curl::set_proxy(o, con->proxy, e.esquema);
-
+  // Every hop of a redirect is its own request, with the route of its own scheme.
+  shell::curl::set_route(o, con->raizes, con->proxy, e.esquema);
   // A connection, response head or body that moves no byte for the stall bound ends the request.
-  o.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(con->limite_parado.count()))
-      .set(CURLOPT_NOPROGRESS, 0L)
-      .set(CURLOPT_XFERINFOFUNCTION, &Transferencia::progresso)
-      .set(CURLOPT_XFERINFODATA, t.get());
+  shell::curl::set_stall_rule(o, t->parada);
 
   if (!e.usuario.empty() || !e.senha.empty()) {
     o.set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC))

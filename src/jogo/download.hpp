@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "jogo/resultado.hpp"
+#include "shell/core/stall_limit.hpp"
 
 namespace jogo {
 
@@ -45,7 +46,7 @@ class RespostaDownload {
 // What tests and benchmarks may change in a client; the launcher always uses the defaults.
 struct AjustesDownload {
   // A connection, response head or body that makes no progress for this long ends the request.
-  std::chrono::milliseconds limite_parado{std::chrono::seconds(60)};
+  std::chrono::milliseconds limite_parado{shell::curl::kStallLimit};
   // PEM certificates trusted besides the built-in roots.
   std::string raizes_extra;
 };

@@ -15,7 +15,9 @@
 
 #include "jogo/base64.hpp"
 #include "jogo/caminho.hpp"
+#include "shell/core/base64.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/core/sodium.hpp"
 
 #ifndef TORVANEL_CHAVE_LISTA
 #error "TORVANEL_CHAVE_LISTA (the list-signing public key) must be defined by the build"
@@ -28,11 +30,6 @@ namespace od = simdjson::ondemand;
 
 // A reading failure: the reader's own message, which never leaves verificar_lista. Empty: no failure.
 using Falha = std::optional<std::string>;
-
-void iniciar_sodium() {
-  static const bool pronto = sodium_init() >= 0;
-  if (!pronto) shell::fatal("libsodium indisponível");
-}
 
 struct LiberaBnCtx {
   void operator()(BN_CTX* c) const {
@@ -466,17 +463,17 @@ Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_v
 
 Resultado<Manifesto> verificar_lista(std::string_view lista_bytes, std::string_view assinatura_texto,
                                      std::string_view chave_texto) {
-  iniciar_sodium();
+  shell::sodium_ready();
 
   // The public key: canonical base64 of 32 bytes that encode a curve point.
   std::uint8_t chave[crypto_sign_PUBLICKEYBYTES];
-  if (!base64_decodificar(aparar_espacos(chave_texto), chave) || !ponto_da_curva(chave)) {
+  if (!shell::base64_decode_into(aparar_espacos(chave_texto), chave) || !ponto_da_curva(chave)) {
     return error("chave pública inválida");
   }
 
   // The signature: canonical base64 of 64 bytes.
   std::uint8_t assinatura[crypto_sign_BYTES];
-  if (!base64_decodificar(aparar_espacos(assinatura_texto), assinatura)) return error("assinatura inválida");
+  if (!shell::base64_decode_into(aparar_espacos(assinatura_texto), assinatura)) return error("assinatura inválida");
 
   // Strict Ed25519 over the exact bytes: libsodium rejects S >= L, small-order R and A and a
   // non-canonical A, and compares [S]B - [k]A with R without the cofactor.

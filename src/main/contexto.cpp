@@ -9,12 +9,16 @@
 // Generated at build time by tools/empacotar from icons/.
 std::span<const shell::EmbeddedAsset> torvanel_icones();
 
+#ifndef TORVANEL_VERSAO
+#error "TORVANEL_VERSAO (the project's version) must be defined by the build"
+#endif
+
 namespace torvanel {
 
 shell::Config configuracao() {
   shell::Config c;
   c.product_name = "TORVANEL";
-  c.version = "0.140.1";
+  c.version = TORVANEL_VERSAO;
   c.identifier = "com.halvenmoor.torvanel";
 
   shell::WindowConfig w;
@@ -27,9 +31,9 @@ shell::Config configuracao() {
   w.min_height = 540;
   w.center = true;
   w.resizable = true;
-  // No zoom by Ctrl with +/- or the wheel: the web view has none of its own and the shell adds none,
-  // so those keys reach the page as ordinary input.
   w.devtools = false;
+  // Zoom by Ctrl with +/- or the wheel stays off with nothing to set: the web view has none of its
+  // own and the shell adds none, so those keys reach the page as ordinary input.
   c.windows.push_back(w);
 
   c.webview_data_folder = "webview";  // beside the game folder "jogo", never inside it

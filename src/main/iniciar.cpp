@@ -1,8 +1,5 @@
 #include "main/iniciar.hpp"
 
-#include <pthread.h>
-
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +10,7 @@
 #include "main/contexto.hpp"
 #include "shell/core/app.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/core/platform.hpp"
 #include "shell/plugins/process/process.hpp"
 #include "shell/plugins/updater/updater.hpp"
 
@@ -35,25 +33,12 @@ bool entrada_comandos(shell::Invocation& inv) { return jogo::despachar_comandos(
 // frames: a thread of its own gives it a stack of known size on every platform. Nothing else runs
 // meanwhile, so the context is simply moved over when the thread has ended.
 shell::Context contexto_em_linha_propria() {
-  struct Troca {
-    std::optional<shell::Context> ctx;
-  } troca;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u);
-  pthread_t linha;
-  const int rc = pthread_create(
-      &linha, &attr,
-      [](void* p) -> void* {
-        static_cast<Troca*>(p)->ctx = contexto(shell::AssetStore(torvanel_ativos()));
-        return nullptr;
-      },
-      &troca);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) shell::fatal(std::string("erro ao abrir o TORVANEL: linha do contexto: ") + std::strerror(rc));
-  pthread_join(linha, nullptr);
-  if (!troca.ctx) shell::fatal("erro ao abrir o TORVANEL: contexto ausente");
-  return std::move(*troca.ctx);
+  std::optional<shell::Context> ctx;
+  auto linha = shell::platform::run_on_thread(8u * 1024u * 1024u,
+                                              [&ctx] { ctx = contexto(shell::AssetStore(torvanel_ativos())); });
+  if (!linha) shell::fatal("erro ao abrir o TORVANEL: linha do contexto: " + linha.error());
+  if (!ctx) shell::fatal("erro ao abrir o TORVANEL: contexto ausente");
+  return std::move(*ctx);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // names in a folder, the output of a program.
 #pragma once
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,14 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/base64.hpp"
+
 namespace teste {
 
 inline std::string base64(const std::string& bytes) {
-  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();
-  return out;
+  return shell::base64_encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 // The self-update setting of the development key: base64 of tests/fixtures/chaves/updater.pub.

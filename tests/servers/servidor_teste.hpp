@@ -116,6 +116,33 @@ inline bool aceita_conexao(int porta) {
   return ok;
 }
 
+// A socket listening on 127.0.0.1, on an ephemeral port, that never accepts. With room in its
+// backlog a client's connection is made and then nothing answers; with a backlog of 0 whose queue
+// is full the connection itself is never made. Closed when the object goes.
+class OuvinteMudo {
+ public:
+  explicit OuvinteMudo(int backlog) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    endereco_.sin_family = AF_INET;
+    endereco_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof endereco_;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&endereco_), sizeof endereco_) != 0 ||
+        listen(fd_, backlog) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&endereco_), &n) != 0) {
+      if (fd_ >= 0) close(fd_);
+      throw std::runtime_error("no listening socket");
+    }
+  }
+  OuvinteMudo(const OuvinteMudo&) = delete;
+  OuvinteMudo& operator=(const OuvinteMudo&) = delete;
+  ~OuvinteMudo() { close(fd_); }
+
+  const sockaddr_in& endereco() const { return endereco_; }
+  int porta() const { return ntohs(endereco_.sin_port); }
+
+ private:
+  int fd_;
+  sockaddr_in endereco_{};
+};
+
 // Every member has its own initialiser, so that designated initialisers may leave any of them out.
 struct OpcoesNginx {
   std::string raiz{};  // the folder served at "/"

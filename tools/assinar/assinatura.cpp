@@ -11,15 +11,17 @@
 #include "jogo/base64.hpp"
 #include "jogo/caminho.hpp"
 #include "jogo/digestos.hpp"
+#include "shell/core/base64.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/core/sodium.hpp"
 
 namespace assinar {
 namespace fs = std::filesystem;
 
 jogo::Resultado<Chave> chave_da_semente(std::string_view texto) {
-  if (sodium_init() < 0) shell::fatal("libsodium indisponível");
+  shell::sodium_ready();
   std::uint8_t semente[crypto_sign_SEEDBYTES];
-  if (!jogo::base64_decodificar(jogo::aparar_espacos(texto), semente)) {
+  if (!shell::base64_decode_into(jogo::aparar_espacos(texto), semente)) {
     return jogo::error("semente inválida: esperado base64 de 32 bytes");
   }
   Chave c{};
@@ -40,12 +42,12 @@ Chave chave_de_teste(const fs::path& fonte) {
   return *c;
 }
 
-std::string chave_publica(const Chave& chave) { return jogo::base64_codificar(chave.publica); }
+std::string chave_publica(const Chave& chave) { return shell::base64_encode(chave.publica); }
 
 std::string assinar(const Chave& chave, std::string_view bytes) {
   std::uint8_t sig[crypto_sign_BYTES];
   crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), chave.secreta);
-  return jogo::base64_codificar(sig);
+  return shell::base64_encode(sig);
 }
 
 namespace {

@@ -66,8 +66,6 @@ class Builder {
   // Builds the application with the backend; the error is the shell's description of what failed.
   Result<std::unique_ptr<Application>> build(Context context) &&;
 
-  BuildParts& parts() { return parts_; }
-
  private:
   BuildParts parts_;
 };

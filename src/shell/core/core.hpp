@@ -31,7 +31,6 @@ class Core : public AppHandle {
   void call(Invocation inv) const { router_.dispatch(std::move(inv)); }
 
   const Context& context() const { return context_; }
-  const Router& router() const { return router_; }
   EventHub& events() { return *events_; }
   const std::vector<SchemeRegistration>& schemes() const { return schemes_; }
   // The address of a window's start page: the asset scheme's root (platform::scheme_root), then `url`.

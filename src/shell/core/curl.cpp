@@ -41,6 +41,8 @@ std::string trusted_roots(std::string_view extra) {
   return pem;
 }
 
+namespace {
+
 void set_trust(Options& o, std::string_view roots_pem, bool peer, bool proxy) {
   // libcurl copies the blob's description when it is set; NOCOPY leaves the text where it is.
   curl_blob roots{const_cast<char*>(roots_pem.data()), roots_pem.size(), CURL_BLOB_NOCOPY};
@@ -52,16 +54,41 @@ void set_trust(Options& o, std::string_view roots_pem, bool peer, bool proxy) {
   o.set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L).set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
 }
 
+}  // namespace
+
 const std::string& proxy_for(const platform::ProxySettings& p, std::string_view scheme) {
   const std::string& own = scheme == "https" ? p.https : p.http;
   return own.empty() ? p.all : own;
 }
 
-void set_proxy(Options& o, const platform::ProxySettings& p, std::string_view scheme) {
-  o.set(CURLOPT_PROXY, proxy_for(p, scheme).c_str());
+void set_route(Options& o, std::string_view roots_pem, const platform::ProxySettings& p, std::string_view scheme) {
+  const std::string& proxy = proxy_for(p, scheme);
+  set_trust(o, roots_pem, scheme == "https", !proxy.empty());
+  o.set(CURLOPT_PROXY, proxy.c_str());
   o.set(CURLOPT_NOPROXY, p.no_proxy.c_str());
   // The proxy's answer to CONNECT is not the server's: the header callbacks never see it.
   o.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
+
+int Stall::on_progress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto& s = *static_cast<Stall*>(self);
+  if (s.paused_) return 0;  // data waits for its reader: not a stall of the network
+  const auto now = std::chrono::steady_clock::now();
+  if (received + sent != s.moved_) {
+    s.moved_ = received + sent;
+    s.last_move_ = now;
+    return 0;
+  }
+  if (now - s.last_move_ <= s.limit_) return 0;
+  s.fired_ = true;
+  return 1;
+}
+
+void set_stall_rule(Options& o, Stall& s) {
+  o.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.limit_.count()))
+      .set(CURLOPT_NOPROGRESS, 0L)
+      .set(CURLOPT_XFERINFOFUNCTION, &Stall::on_progress)
+      .set(CURLOPT_XFERINFODATA, &s);
 }
 
 }  // namespace shell::curl

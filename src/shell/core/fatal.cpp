@@ -1,20 +1,15 @@
 #include "shell/core/fatal.hpp"
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
 
 namespace shell {
 
 void fatal(std::string_view message) {
-  // write(2) directly: no locale, no buffering, safe from any thread.
-  std::string_view rest = message;
-  while (!rest.empty()) {
-    ssize_t n = ::write(2, rest.data(), rest.size());
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  (void)!::write(2, "\n", 1);
+  // Standard error is unbuffered: the text is out before the process ends, whichever thread calls.
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
   std::_Exit(1);
 }
 

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -50,9 +52,16 @@ inline std::string scheme_root(std::string_view scheme, SchemeForm form) {
 }
 inline std::string scheme_root(std::string_view scheme) { return scheme_root(scheme, scheme_form()); }
 
-// "<message> (os error <code>)" for a C runtime `errno` value: the C library's own text, the
-// same code on every platform (never read as a Windows error code).
-std::string errno_text(int errno_value);
+// "<message> (os error <code>)", the one text of a system error: the error's own message and its
+// code. An errno value is of the generic category: the C library's own text, the same code on
+// every platform (never read as a Windows error code); a Win32 code is of the system category,
+// whose message on Windows is the system's own text.
+inline std::string error_text(const std::error_code& ec) {
+  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+}
+inline std::string errno_text(int errno_value) {
+  return error_text(std::error_code(errno_value, std::generic_category()));
+}
 
 // A regular file open for reading. Opening never waits: a FIFO or a device at the path (or a
 // link to one) is opened without blocking and then refused, as is a folder, before any byte is
@@ -101,6 +110,9 @@ class InputFile {
 
 // The whole of a regular file, by the rules of InputFile.
 Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_size);
+
+// Removes the file at `path` if it can. Never fails: what cannot be removed stays.
+void remove_file(const std::filesystem::path& path) noexcept;
 
 // A file created or truncated for writing, each write going straight to the system. Opening
 // never waits (a FIFO without a reader is an error, not a pause).
@@ -171,5 +183,10 @@ bool storage_rotates(const std::filesystem::path& path);
 // 24 or 32 random bytes from the operating system's cryptographic generator, or the generator's
 // description of why it failed.
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n);
+
+// Runs `job` on a new thread whose stack is `stack_size` bytes and waits until it has ended: a
+// stack of known size on every platform, whatever the main thread's is. Fails with the system's
+// text when the thread cannot be started (`job` has then not run).
+Result<void> run_on_thread(std::size_t stack_size, const std::function<void()>& job);
 
 }  // namespace shell::platform

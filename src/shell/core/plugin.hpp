@@ -1,6 +1,7 @@
 // Plugins of the shell.
 //
-// Design: a plugin is a name, a script part and a list of operations. Each operation has a name, the
+// Design: a plugin is a name and a list of operations (its page side, if any, is one of the bridge
+// scripts that the context injects: config.hpp). Each operation has a name, the
 // permission identifier that a window's grant must hold for a page to call it, and a handler that
 // receives the same `Invocation` as the program's command handler. A page calls an operation as
 // `ponte.invoke("plugin:<plugin>|<operation>", args)`; the router (router.hpp) classifies the calling

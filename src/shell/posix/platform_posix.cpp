@@ -1,5 +1,6 @@
 // POSIX side of the platform interface (Linux).
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -39,14 +40,15 @@ Result<std::filesystem::path> local_data_dir(std::string_view identifier) {
 
 SchemeForm scheme_form() { return SchemeForm::own; }
 
-std::string errno_text(int errno_value) {
-  return std::string(std::strerror(errno_value)) + " (os error " + std::to_string(errno_value) + ")";
-}
-
 namespace {
 
 // The text of the call that just failed; a failure that set no errno counts as EIO.
 Error last_error() { return error(errno_text(errno != 0 ? errno : EIO)); }
+
+void* run_job(void* job) {
+  (*static_cast<const std::function<void()>*>(job))();
+  return nullptr;
+}
 
 }  // namespace
 
@@ -84,6 +86,8 @@ Result<std::size_t> InputFile::read(char* buf, std::size_t n) {
     return got;
   }
 }
+
+void remove_file(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
 
 Result<void> OutputFile::create(const std::filesystem::path& path) {
   (void)close();
@@ -174,6 +178,20 @@ Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
     got += static_cast<std::size_t>(r);
   }
   return buf;
+}
+
+Result<void> run_on_thread(std::size_t stack_size, const std::function<void()>& job) {
+  pthread_attr_t attr;
+  if (const int rc = pthread_attr_init(&attr); rc != 0) return error(errno_text(rc));
+  int rc = pthread_attr_setstacksize(&attr, stack_size);
+  pthread_t thread;
+  if (rc == 0) {
+    rc = pthread_create(&thread, &attr, &run_job, const_cast<void*>(static_cast<const void*>(&job)));
+  }
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return error(errno_text(rc));
+  pthread_join(thread, nullptr);
+  return {};
 }
 
 }  // namespace shell::platform

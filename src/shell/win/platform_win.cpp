@@ -3,11 +3,13 @@
 // After windows.h:
 #include <bcrypt.h>
 #include <knownfolders.h>
+#include <process.h>
 #include <shlobj.h>
 #include <winioctl.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -51,18 +53,17 @@ Result<std::filesystem::path> local_data_dir(std::string_view identifier) {
 
 SchemeForm scheme_form() { return SchemeForm::http; }
 
-std::string errno_text(int errno_value) {
-  // The C runtime's own text: its errno values are not Win32 error codes, so FormatMessage would
-  // name another error.
-  return std::generic_category().message(errno_value) + " (os error " + std::to_string(errno_value) + ")";
-}
-
 namespace {
 
 HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 std::intptr_t as_int(HANDLE h) { return reinterpret_cast<std::intptr_t>(h); }
 
 Error last_error() { return error(win::system_error_text(GetLastError())); }
+
+unsigned __stdcall run_job(void* job) {
+  (*static_cast<const std::function<void()>*>(job))();
+  return 0;
+}
 
 // Shared with other readers and writers, and with renames and deletes over the open file, as on
 // POSIX: the update may rename a finished file over one being served.
@@ -99,6 +100,8 @@ Result<std::size_t> InputFile::read(char* buf, std::size_t n) {
   left_ -= got;
   return static_cast<std::size_t>(got);
 }
+
+void remove_file(const std::filesystem::path& path) noexcept { DeleteFileW(path.c_str()); }
 
 Result<void> OutputFile::create(const std::filesystem::path& path) {
   (void)close();
@@ -193,6 +196,19 @@ Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
     return error(std::string("BCryptGenRandom failed (NTSTATUS ") + code + ")");
   }
   return buf;
+}
+
+Result<void> run_on_thread(std::size_t stack_size, const std::function<void()>& job) {
+  // _beginthreadex rather than CreateThread: the job may use the C runtime. The size is the
+  // stack's reservation, as the executable's own stack size is.
+  errno = 0;
+  const std::uintptr_t h =
+      _beginthreadex(nullptr, static_cast<unsigned>(stack_size), &run_job,
+                     const_cast<void*>(static_cast<const void*>(&job)), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (h == 0) return error(errno_text(errno != 0 ? errno : EAGAIN));
+  WaitForSingleObject(as_handle(static_cast<std::intptr_t>(h)), INFINITE);
+  CloseHandle(as_handle(static_cast<std::intptr_t>(h)));
+  return {};
 }
 
 }  // namespace shell::platform

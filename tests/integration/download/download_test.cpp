@@ -214,24 +214,16 @@ TEST_F(Download, SemRespostaCompletaEErroAoEnviar) {
   // A connection that is never accepted: a listening socket whose backlog is full drops the
   // handshake, and the stall bound ends the wait.
   {
-    const int ouvinte = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ASSERT_EQ(bind(ouvinte, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(ouvinte, 0), 0);
-    ASSERT_EQ(getsockname(ouvinte, reinterpret_cast<sockaddr*>(&a), &n), 0);
+    const teste::OuvinteMudo ouvinte(0);
     std::vector<int> cheios;
     for (int i = 0; i < 4; ++i) {
       const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      connect(s, reinterpret_cast<const sockaddr*>(&ouvinte.endereco()), sizeof(sockaddr_in));
       cheios.push_back(s);
     }
-    const std::string e = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/manifest.json";
+    const std::string e = "http://127.0.0.1:" + std::to_string(ouvinte.porta()) + "/manifest.json";
     EXPECT_EQ(corpo_ou_erro(c, e), kSemConexao + "error sending request for url (" + e + "))");
     for (int s : cheios) close(s);
-    close(ouvinte);
   }
   // The error names the address of the hop that failed.
   EXPECT_EQ(corpo_ou_erro(c, base() + "_/para?" + morto),

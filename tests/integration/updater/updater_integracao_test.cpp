@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,7 +62,7 @@ class UpdaterReal : public ::testing::Test {
   static inline fs::path www_;
   static inline std::unique_ptr<teste::ServidoresAtualizacao> servidor_;
   static inline std::string raiz_pem_;
-  static inline std::unique_ptr<teste::ServidorTeste> sem_fim_;  // behind nginx at /sem-fim/
+  static inline std::unique_ptr<teste::ServidorTeste> sem_fim_;  // behind nginx at /sem-fim/ and /pista/
 
   static void SetUpTestSuite() {
     std::string modelo = (fs::temp_directory_path() / "torvanel-updater-XXXXXX").string();
@@ -72,6 +74,9 @@ class UpdaterReal : public ::testing::Test {
     sem_fim_ = std::make_unique<teste::ServidorTeste>();
     std::string extra = "location /sem-fim/ { proxy_pass " + sem_fim_->base() +
                         "_/sem-fim/p/; proxy_buffering off; }\n"
+                        "    location /pista/ { proxy_pass " +
+                        sem_fim_->base() +
+                        "_/; proxy_buffering off; }\n"
                         "    location /sem-tamanho/ { alias " +
                         www_.string() +
                         "/; sub_filter 'nunca-aparece' ''; sub_filter_types *; sub_filter_once off; }\n"
@@ -131,14 +136,26 @@ class UpdaterReal : public ::testing::Test {
     fs::remove_all(base_, ec);
   }
 
-  static u::Updater updater(const std::string& endpoint, std::uint64_t max_pacote = u::kMaxPackageBytes) {
+  static u::Updater updater(const std::string& endpoint, std::uint64_t max_pacote = u::kMaxPackageBytes,
+                            std::chrono::milliseconds limite_parado = shell::curl::kStallLimit) {
     u::UpdaterSettings cfg;
+    cfg.https.stall_limit = limite_parado;
     cfg.max_package_bytes = max_pacote;
     cfg.endpoint = endpoint;
     cfg.pubkey = teste::pubkey_dev();
     cfg.current_version = "0.140.1";
     cfg.https.trust_pem = raiz_pem_;
     return u::Updater(cfg);
+  }
+
+  // The manifest of the new version under the name `nome`, its package at `pacote` instead: its
+  // address.
+  static std::string com_pacote(const std::string& nome, const std::string& pacote) {
+    std::string m = teste::ler_arquivo_texto(www_ / "latest.json");
+    const std::string url = servidor_->https("pacote-novo");
+    m.replace(m.find(url), url.size(), pacote);
+    gravar(www_ / nome, m);
+    return servidor_->https(nome);
   }
 
   // A folder holding the running launcher of version 0.140.1.
@@ -286,20 +303,55 @@ TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
 
 TEST_F(UpdaterReal, PacoteSemFimParaNoLimiteSemDeixarArquivo) {
   // The package address answers with a body that never ends.
-  std::string m = teste::ler_arquivo_texto(www_ / "latest.json");
-  const std::string url = servidor_->https("pacote-novo");
-  m.replace(m.find(url), url.size(), servidor_->https("sem-fim/p"));
-  gravar(www_ / "sem-fim.json", m);
+  const std::string endpoint = com_pacote("sem-fim.json", servidor_->https("sem-fim/p"));
   Instalacao inst("sem-fim");
-  auto up = updater(servidor_->https("sem-fim.json")).check();
+  auto up = updater(endpoint).check();
   ASSERT_TRUE(up && *up);
   std::uint64_t recebido = 0;
   u::DownloadEvents ev;
   ev.chunk = [&](std::size_t n) { recebido += n; };
-  auto r = updater(servidor_->https("sem-fim.json"), 3u << 20).download_and_install(**up, ev, inst.exe);
+  auto r = updater(endpoint, 3u << 20).download_and_install(**up, ev, inst.exe);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "the update server's answer is larger than 3145728 bytes");
   EXPECT_LE(recebido, 3u << 20);
+  EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
+  EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+}
+
+TEST_F(UpdaterReal, ServidorParadoTerminaNoLimiteSemDeixarArquivo) {
+  // The stall rule of every download: no byte for the bound, connecting included, ends the
+  // request as a timeout.
+  constexpr auto kLimite = std::chrono::milliseconds(500);
+  const std::string kTempo = "no answer from the update server (Timeout was reached)";
+  // A listening socket that nobody accepts from: the TLS handshake never gets an answer.
+  const teste::OuvinteMudo ouvinte(8);
+  const std::string mudo = "https://127.0.0.1:" + std::to_string(ouvinte.porta()) + "/latest.json";
+  auto medir = [&](const std::function<shell::Result<void>()>& pedir, const std::string& o_que) {
+    const auto inicio = std::chrono::steady_clock::now();
+    auto r = pedir();
+    const auto passou = std::chrono::steady_clock::now() - inicio;
+    ASSERT_FALSE(r) << o_que;
+    EXPECT_EQ(r.error(), kTempo) << o_que;
+    EXPECT_GE(passou, kLimite) << o_que;
+    EXPECT_LT(passou, std::chrono::seconds(20)) << o_que;
+  };
+  // The manifest: in the handshake, before the response head, in the body.
+  for (const std::string& endpoint : {mudo, servidor_->https("pista/nunca"), servidor_->https("pista/parado")}) {
+    medir(
+        [&]() -> shell::Result<void> {
+          auto r = updater(endpoint, u::kMaxPackageBytes, kLimite).check();
+          if (!r) return shell::Error{r.take_error()};
+          return {};
+        },
+        endpoint);
+  }
+  // The package, whose body stops after a few bytes: no staged file stays.
+  const std::string endpoint = com_pacote("parado.json", servidor_->https("pista/parado"));
+  Instalacao inst("parado");
+  auto up = updater(endpoint).check();
+  ASSERT_TRUE(up && *up);
+  medir([&] { return updater(endpoint, u::kMaxPackageBytes, kLimite).download_and_install(**up, {}, inst.exe); },
+        "package");
   EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
   EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
 }

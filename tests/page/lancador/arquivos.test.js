@@ -89,7 +89,9 @@ test('app/ holds exactly the thirteen files', () => {
 
 test('launcher-config.json: the version and the two servers, each allowed by the opening rule', () => {
   const cfg = JSON.parse(fs.readFileSync(path.join(APP, 'launcher-config.json'), 'utf8'));
-  assert.equal(cfg.app, '0.140.1');
+  // The page's footer repeats the program's version: the project's, as the build compiles it in.
+  const projeto = fs.readFileSync(path.join(RAIZ, 'CMakeLists.txt'), 'utf8');
+  assert.equal(cfg.app, /^project\(torvanel VERSION ([0-9.]+)/m.exec(projeto)[1]);
   assert.deepEqual(cfg.servidores.map((s) => [s.id, s.nome]), [['oficial', 'Oficial'], ['local', 'Local (teste no PC)']]);
   assert.match(cfg.servidores[0].api, /^https:\/\/[a-z0-9.-]+(:\d+)?$/);
   assert.equal(cfg.servidores[1].api, 'http://localhost:3000');

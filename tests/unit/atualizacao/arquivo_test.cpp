@@ -23,8 +23,8 @@ void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, st
 }  // namespace
 
 TEST(ArquivoLocal, TextoDoErroDoSistema) {
-  EXPECT_EQ(jogo::texto_erro_sistema(ENOENT), "No such file or directory (os error 2)");
-  EXPECT_EQ(jogo::texto_erro_sistema(EACCES), "Permission denied (os error 13)");
+  EXPECT_EQ(shell::platform::errno_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(shell::platform::errno_text(EACCES), "Permission denied (os error 13)");
   EXPECT_TRUE(jogo::erro_em_texto(std::error_code()).ok());
   auto r = jogo::erro_em_texto(std::make_error_code(std::errc::is_a_directory));
   ASSERT_FALSE(r.ok());

@@ -1,8 +1,7 @@
-// White-space trimming and strict base64, the text forms of the signature and the key.
+// White-space trimming, the first step of reading the text forms of the signature and the key.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "jogo/base64.hpp"
 
@@ -21,43 +20,4 @@ TEST(AparaEspacos, CadaCaractereWhiteSpace) {
     EXPECT_EQ(jogo::aparar_espacos(s), s) << s;
   }
   EXPECT_EQ(jogo::aparar_espacos(" \u3000\n"), "");
-}
-
-TEST(Base64Estrito, SoATextoCanonico) {
-  struct Caso {
-    std::string texto;
-    std::size_t bytes;
-    bool ok;
-  };
-  const Caso casos[] = {
-      {"AAAA", 3, true},
-      {"AA==", 1, true},
-      {"AAA=", 2, true},
-      {"+/+/", 3, true},
-      {"AA", 1, false},
-      {"AA=", 1, false},
-      {"AA===", 1, false},
-      {"AAA", 2, false},
-      {"AB==", 1, false},
-      {"AAB=", 2, false},
-      {"-_-_", 3, false},
-      {"AA=A", 2, false},
-      {"A A=", 2, false},
-      {"AAAA", 2, false},
-      {"AAAA", 4, false},
-      {"AAAAAA==", 3, false},
-      {"", 0, true},
-      {"AA==", 0, false},
-      {std::string("AA\0=", 4), 2, false},
-  };
-  for (const Caso& c : casos) {
-    std::vector<std::uint8_t> saida(c.bytes);
-    EXPECT_EQ(jogo::base64_decodificar(c.texto, saida), c.ok) << '"' << c.texto << "\" " << c.bytes;
-  }
-  const std::vector<std::uint8_t> b = {0xfb, 0xff, 0x00, 0x10};
-  EXPECT_EQ(jogo::base64_codificar(b), "+/8AEA==");
-  EXPECT_EQ(jogo::base64_codificar({}), "");
-  std::vector<std::uint8_t> d(4);
-  ASSERT_TRUE(jogo::base64_decodificar("+/8AEA==", d));
-  EXPECT_EQ(d, b);
 }

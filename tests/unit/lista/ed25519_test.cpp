@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "assinatura.hpp"
-#include "jogo/base64.hpp"
 #include "jogo/lista.hpp"
+#include "shell/core/base64.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ Bytes hex(std::string_view h) {
   return b;
 }
 
-std::string b64(const Bytes& b) { return jogo::base64_codificar(b); }
+std::string b64(const Bytes& b) { return shell::base64_encode(b); }
 std::string texto(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 std::string resultado(std::string_view lista, const Bytes& assinatura, const Bytes& chave) {

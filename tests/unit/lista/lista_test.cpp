@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "assinatura.hpp"
-#include "jogo/base64.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/lista.hpp"
+#include "shell/core/base64.hpp"
 
 namespace {
 
@@ -121,8 +121,8 @@ TEST(VerificarLista, TextoDaAssinatura) {
 
   // 63 and 65 bytes as canonical base64 (84 and 88 characters).
   const std::vector<std::uint8_t> b63(63, 7), b65(65, 7);
-  EXPECT_EQ(erro(jogo::verificar_lista(lista, jogo::base64_codificar(b63))), assinatura_invalida);
-  EXPECT_EQ(erro(jogo::verificar_lista(lista, jogo::base64_codificar(b65))), assinatura_invalida);
+  EXPECT_EQ(erro(jogo::verificar_lista(lista, shell::base64_encode(b63))), assinatura_invalida);
+  EXPECT_EQ(erro(jogo::verificar_lista(lista, shell::base64_encode(b65))), assinatura_invalida);
 }
 
 TEST(VerificarLista, BytesAlteradosNaoConferem) {

@@ -1,5 +1,6 @@
-// The POSIX platform's view of the machine: the cores this process may use and whether a
-// folder's storage rotates, each against an independent source (the affinity mask, lsblk).
+// The POSIX side of the platform interface where no other suite reaches it: the cores this process
+// may use and whether a folder's storage rotates, each against an independent source (the affinity
+// mask, lsblk); a job on a thread of its own stack size; removing a file.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/plataforma_comum.hpp"
 #include "shell/core/platform.hpp"
 
 namespace {
@@ -63,6 +66,16 @@ TEST(StorageRotates, AsTheBlockDeviceSaysElseNo) {
   const std::string rota = rota_do_lsblk(major(st.st_dev), minor(st.st_dev));
   if (rota.empty()) GTEST_SKIP() << pasta << " is not on a block device that lsblk lists";
   EXPECT_EQ(shell::platform::storage_rotates(pasta), rota == "1") << pasta;
+}
+
+TEST(RunOnThread, RunsTheJobOnAThreadOfItsOwnWithTheStackAskedFor) {
+  // 24 MiB of a 32 MiB stack: three times what a thread gets by default here (8 MiB).
+  teste::verificar_run_on_thread(32u << 20, 24u << 20);
+}
+
+TEST(RemoveFile, RemovesAFileAndLeavesWhatItCannot) {
+  teste::PastaTemporaria t;
+  teste::verificar_remove_file(t.caminho());
 }
 
 }  // namespace

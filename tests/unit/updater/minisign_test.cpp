@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sodium.h>
-
 #include <cstring>
 
 #include "apoio.hpp"
 #include "apoio/updater_teste.hpp"
+#include "shell/core/base64.hpp"
 #include "shell/plugins/updater/minisign.hpp"
 
 namespace u = shell::updater;
@@ -86,11 +85,8 @@ TEST(AssinaturaMinisign, RecusaCadaFalsificacao) {
   sem_global.pop_back();
   // The other key's signature with this key's id put in: the key id matches, the math does not.
   auto outra = linhas(assinatura("pacote.outra.minisig"));
-  unsigned char raw[74];
-  std::size_t n = 0;
-  ASSERT_EQ(sodium_base642bin(raw, sizeof raw, outra[1].data(), outra[1].size(), nullptr, &n, nullptr,
-                              sodium_base64_VARIANT_ORIGINAL),
-            0);
+  std::uint8_t raw[74];
+  ASSERT_TRUE(shell::base64_decode_into(outra[1], raw));
   std::memcpy(raw + 2, k.key_id.data(), 8);
   auto outra_com_id = outra;
   outra_com_id[1] = teste::base64(std::string(reinterpret_cast<char*>(raw), sizeof raw));

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../../apoio/plataforma_comum.hpp"
 #include "shell/core/platform.hpp"
 
 namespace {
@@ -42,6 +43,17 @@ TEST(ErrnoText, TheCRuntimeTextNotAWin32One) {
   // data is invalid".
   EXPECT_EQ(shell::platform::errno_text(ENOENT), "No such file or directory (os error 2)");
   EXPECT_EQ(shell::platform::errno_text(EACCES), "Permission denied (os error 13)");
+}
+
+TEST(ErrorText, AnErrorCodeByItsCategory) {
+  // An errno value keeps the C runtime's text; a system error has the system's text for its Win32
+  // code, the same as the platform's own file errors (5: access denied, here to a folder).
+  EXPECT_EQ(shell::platform::error_text(std::make_error_code(std::errc::no_such_file_or_directory)),
+            "No such file or directory (os error 2)");
+  Pasta t;
+  fs::create_directory(t / "pasta");
+  EXPECT_EQ(shell::platform::error_text(std::error_code(ERROR_ACCESS_DENIED, std::system_category())),
+            read_file(t / "pasta", 1000).error());
 }
 
 TEST(ReadFile, OnlyFilesOnDiskWithinTheBound) {
@@ -83,6 +95,11 @@ TEST(Machine, CoresAndStorage) {
   EXPECT_GE(shell::platform::available_cores(), 1u);
   // A share that does not exist has no volume: unknown, so no.
   EXPECT_FALSE(shell::platform::storage_rotates(L"\\\\no-such-host\\share\\x"));
+}
+
+TEST(RemoveFile, RemovesAFileAndLeavesWhatItCannot) {
+  Pasta t;
+  teste::verificar_remove_file(t / "");
 }
 
 TEST(OutputFile, CreatesTruncatesAndSaysWhyNot) {

@@ -15,6 +15,11 @@
 
 namespace {
 
+// The project's version, as the build writes it into the version block.
+#define TORVANEL_LARGO_(texto) L##texto
+#define TORVANEL_LARGO(texto) TORVANEL_LARGO_(texto)
+constexpr const wchar_t* kVersao = TORVANEL_LARGO(TORVANEL_VERSAO);
+
 std::wstring esta_exe() {
   wchar_t buf[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
@@ -206,10 +211,13 @@ TEST(Resources, VersionBlockHasExactlyTheLaunchersFields) {
   UINT n = 0;
   ASSERT_TRUE(VerQueryValueW(v.data(), L"\\", reinterpret_cast<void**>(&fixo), &n));
   EXPECT_EQ(fixo->dwSignature, 0xFEEF04BDu);
-  EXPECT_EQ(fixo->dwFileVersionMS, (0u << 16) | 140u);  // 0.140
-  EXPECT_EQ(fixo->dwFileVersionLS, (1u << 16) | 0u);    // .1.0
-  EXPECT_EQ(fixo->dwProductVersionMS, (0u << 16) | 140u);
-  EXPECT_EQ(fixo->dwProductVersionLS, (1u << 16) | 0u);
+  // major.minor, then patch.0
+  constexpr DWORD kMs = (TORVANEL_VERSAO_MAIOR << 16) | TORVANEL_VERSAO_MENOR;
+  constexpr DWORD kLs = (TORVANEL_VERSAO_CORRECAO << 16) | 0u;
+  EXPECT_EQ(fixo->dwFileVersionMS, kMs);
+  EXPECT_EQ(fixo->dwFileVersionLS, kLs);
+  EXPECT_EQ(fixo->dwProductVersionMS, kMs);
+  EXPECT_EQ(fixo->dwProductVersionLS, kLs);
 
   WORD* traducao = nullptr;
   ASSERT_TRUE(VerQueryValueW(v.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&traducao), &n));
@@ -221,14 +229,14 @@ TEST(Resources, VersionBlockHasExactlyTheLaunchersFields) {
   wchar_t* texto = nullptr;
   ASSERT_TRUE(
       VerQueryValueW(v.data(), L"\\StringFileInfo\\000004b0\\FileVersion", reinterpret_cast<void**>(&texto), &n));
-  EXPECT_STREQ(texto, L"0.140.1");
+  EXPECT_STREQ(texto, kVersao);
   // ...and the block holds those five and nothing else.
   const std::map<std::wstring, std::map<std::wstring, std::wstring>> esperado = {{L"000004b0",
                                                                                   {{L"CompanyName", L"halvenmoor"},
                                                                                    {L"FileDescription", L"TORVANEL"},
-                                                                                   {L"FileVersion", L"0.140.1"},
+                                                                                   {L"FileVersion", kVersao},
                                                                                    {L"ProductName", L"TORVANEL"},
-                                                                                   {L"ProductVersion", L"0.140.1"}}}};
+                                                                                   {L"ProductVersion", kVersao}}}};
   EXPECT_EQ(textos_da_versao(v), esperado);
 }
 

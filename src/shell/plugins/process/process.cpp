@@ -5,14 +5,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "shell/core/args.hpp"
 #include "shell/core/lifecycle.hpp"
+#include "shell/core/platform.hpp"
 
 extern char** environ;
 
@@ -84,7 +83,7 @@ Result<int> spawn_program(const std::string& exe, const std::vector<std::string>
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, exe.c_str(), nullptr, &attr, args.data(), environ);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return error(std::string(std::strerror(rc)) + " (os error " + std::to_string(rc) + ")");
+  if (rc != 0) return error(platform::errno_text(rc));
   return static_cast<int>(pid);
 }
 

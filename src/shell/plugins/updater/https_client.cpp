@@ -1,5 +1,6 @@
 // The self-update's client on libcurl's easy interface, through the shell's libcurl layer (which
-// gives the proxy rule and the trust settings); libcurl follows the redirects itself, https only.
+// gives the route of a request and the stall rule); libcurl follows the redirects itself, https
+// only.
 #include "shell/plugins/updater/https_client.hpp"
 
 #include <cctype>
@@ -7,7 +8,6 @@
 
 #include "shell/core/curl.hpp"
 #include "shell/core/platform.hpp"
-#include "shell/plugins/updater/os_error.hpp"
 
 namespace shell::updater {
 namespace {
@@ -98,22 +98,19 @@ Result<void> run(const HttpsOptions& options, std::string_view url, Transfer& t)
       .set(CURLOPT_REDIR_PROTOCOLS_STR, "https")
       .set(CURLOPT_FOLLOWLOCATION, 1L)
       .set(CURLOPT_MAXREDIRS, 10L);
-  // Every hop is https, so the https proxy serves them all.
+  // Every hop is https, so the route of https serves them all.
   const platform::ProxySettings proxy = platform::system_proxy();
-  curl::set_trust(o, options.trust_pem, true, !curl::proxy_for(proxy, "https").empty());
-  curl::set_proxy(o, proxy, "https");
+  curl::set_route(o, options.trust_pem, proxy, "https");
+  curl::Stall stall(options.stall_limit);
+  curl::set_stall_rule(o, stall);
   o.set(CURLOPT_USERAGENT, options.user_agent.c_str())
       .set(CURLOPT_NOSIGNAL, 1L)
-      .set(CURLOPT_CONNECTTIMEOUT, 30L)
-      // A transfer that moves nothing for a minute has stalled.
-      .set(CURLOPT_LOW_SPEED_LIMIT, 1L)
-      .set(CURLOPT_LOW_SPEED_TIME, 60L)
       .set(CURLOPT_HEADERFUNCTION, &on_header)
       .set(CURLOPT_HEADERDATA, &t)
       .set(CURLOPT_WRITEFUNCTION, &on_body)
       .set(CURLOPT_WRITEDATA, &t);
   if (!o.ok()) return error(std::string("no answer from the update server (") + curl_easy_strerror(o.result()) + ")");
-  CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = stall.result(curl_easy_perform(c));
   long code = status_of(c);
   if (t.refused || (rc == CURLE_OK && (code < 200 || code > 299))) {
     std::string text = "the update server answered " + std::to_string(code);
@@ -121,7 +118,7 @@ Result<void> run(const HttpsOptions& options, std::string_view url, Transfer& t)
     return error(std::move(text));
   }
   if (t.too_large) return error("the update server's answer is larger than " + std::to_string(t.max_bytes) + " bytes");
-  if (t.write_failed) return error(os_error(t.write_errno));
+  if (t.write_failed) return error(platform::errno_text(t.write_errno));
   if (rc != CURLE_OK) return error(std::string("no answer from the update server (") + curl_easy_strerror(rc) + ")");
   start(t);  // an empty body still starts and finishes
   return {};
@@ -155,7 +152,7 @@ Result<void> fetch_to_file(const HttpsOptions& options, std::string_view url, st
   t.max_bytes = max_bytes;
   auto r = run(options, url, t);
   if (!r) return r;
-  if (std::fflush(out) != 0) return error(os_error(errno));
+  if (std::fflush(out) != 0) return error(platform::errno_text(errno));
   return {};
 }
 

@@ -2,6 +2,7 @@
 // certificate and host name verified against the trust anchors it is given, nothing else trusted.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "shell/core/result.hpp"
+#include "shell/core/stall_limit.hpp"
 
 namespace shell::updater {
 
@@ -18,6 +20,8 @@ struct HttpsOptions {
   // built-in roots) outlives every client that uses it, and is not copied.
   std::string_view trust_pem;
   std::string user_agent = "TORVANEL-updater";
+  // A transfer that moves no byte for this long, connecting included, ends (tests shorten it).
+  std::chrono::milliseconds stall_limit = curl::kStallLimit;
 };
 
 // What a streamed download reports, in this order: `started` once (with the length the server

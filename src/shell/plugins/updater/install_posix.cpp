@@ -12,7 +12,6 @@
 
 #include "shell/core/platform.hpp"
 #include "shell/plugins/updater/install.hpp"
-#include "shell/plugins/updater/os_error.hpp"
 
 namespace shell::updater {
 namespace {
@@ -47,7 +46,7 @@ std::filesystem::path StagedFile::keep() {
 Result<std::filesystem::path> current_executable() {
   std::string buf(PATH_MAX, '\0');
   ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n < 0) return error(os_error(errno));
+  if (n < 0) return error(platform::errno_text(errno));
   buf.resize(static_cast<std::size_t>(n));
   // After an install in this run the old inode is gone and the kernel says so; the path is
   // still the one to replace.
@@ -68,13 +67,13 @@ Result<StagedFile> create_staged_file(const std::filesystem::path& folder, std::
   StagedFile staged;
   const auto path = folder / ("." + std::string(stem) + "." + suffix + std::string(kStagedEnd));
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return error(os_error(errno));
+  if (fd < 0) return error(platform::errno_text(errno));
   staged.path = path;  // from here on the file is removed on failure
   staged.file.reset(::fdopen(fd, "wb"));
   if (!staged.file) {
     int e = errno;
     ::close(fd);
-    return error(os_error(e));
+    return error(platform::errno_text(e));
   }
   return staged;
 }
@@ -98,7 +97,7 @@ void remove_stale_staged_files(const std::filesystem::path& executable, std::spa
 Result<void> install_executable(const std::filesystem::path& staged, const std::filesystem::path& target) {
   auto fail = [&](int e) -> Result<void> {
     ::unlink(staged.c_str());
-    return error(os_error(e));
+    return error(platform::errno_text(e));
   };
   int fd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(errno);

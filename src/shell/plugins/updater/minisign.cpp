@@ -7,7 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "shell/plugins/updater/os_error.hpp"
+#include "shell/core/base64.hpp"
+#include "shell/core/fatal.hpp"
+#include "shell/core/platform.hpp"
+#include "shell/core/sodium.hpp"
 
 namespace shell::updater {
 namespace {
@@ -15,10 +18,8 @@ namespace {
 constexpr std::string_view kUntrusted = "untrusted comment: ";
 constexpr std::string_view kTrusted = "trusted comment: ";
 
-bool sodium_ready() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
+// libsodium refusing a hash of the size it offers is a broken library: a program error.
+[[noreturn]] void blake2b_failed() { fatal("BLAKE2b indisponível (libsodium)"); }
 
 // Lines ended by "\n" (an "\r" before it is dropped); the last line may lack its "\n".
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -34,42 +35,23 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-// Strict standard base64 (with padding) of exactly `n` bytes.
+// Strict standard base64 of exactly `N` bytes.
 template <std::size_t N>
 std::optional<std::array<std::uint8_t, N>> base64_exact(std::string_view text) {
   std::array<std::uint8_t, N> out{};
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size() || len != N)
-    return std::nullopt;
-  return out;
-}
-
-Result<std::string> base64_decode(std::string_view text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return error("the update public key is not base64");
-  out.resize(len);
+  if (!base64_decode_into(text, out)) return std::nullopt;
   return out;
 }
 
 }  // namespace
 
 Result<PublicKey> read_public_key_setting(std::string_view base64_of_file) {
-  if (!sodium_ready()) return error("libsodium could not be initialised");
   auto file = base64_decode(base64_of_file);
-  if (!file) return Error{file.take_error()};
+  if (!file) return error("the update public key is not base64");
   return read_public_key_file(*file);
 }
 
 Result<PublicKey> read_public_key_file(std::string_view file) {
-  if (!sodium_ready()) return error("libsodium could not be initialised");
   auto lines = split_lines(file);
   if (lines.size() != 2 || !lines[0].starts_with(kUntrusted))
     return error("the update public key is not a minisign public key file");
@@ -83,7 +65,6 @@ Result<PublicKey> read_public_key_file(std::string_view file) {
 }
 
 Result<Signature> read_signature(std::string_view file) {
-  if (!sodium_ready()) return error("libsodium could not be initialised");
   auto lines = split_lines(file);
   if (lines.size() != 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
     return error("the update signature is not a minisign signature file");
@@ -103,22 +84,22 @@ Result<Signature> read_signature(std::string_view file) {
 
 Blake2b512::Blake2b512() {
   sodium_ready();
-  crypto_generichash_init(&state_, nullptr, 0, 64);
+  if (crypto_generichash_init(&state_, nullptr, 0, 64) != 0) blake2b_failed();
 }
 
 void Blake2b512::update(const void* data, std::size_t size) {
-  crypto_generichash_update(&state_, static_cast<const unsigned char*>(data), size);
+  if (crypto_generichash_update(&state_, static_cast<const unsigned char*>(data), size) != 0) blake2b_failed();
 }
 
 std::array<std::uint8_t, 64> Blake2b512::finish() {
   std::array<std::uint8_t, 64> out{};
-  crypto_generichash_final(&state_, out.data(), out.size());
+  if (crypto_generichash_final(&state_, out.data(), out.size()) != 0) blake2b_failed();
   return out;
 }
 
 Result<void> verify_digest(const PublicKey& key, const Signature& signature,
                            const std::array<std::uint8_t, 64>& digest) {
-  if (!sodium_ready()) return error("libsodium could not be initialised");
+  sodium_ready();
   if (key.key_id != signature.key_id) return error("the update is signed by another key than the configured one");
   if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) != 0)
     return error("the update's signature does not match the downloaded file");
@@ -133,12 +114,12 @@ Result<void> verify_file(const PublicKey& key, std::string_view signature_file, 
   auto sig = read_signature(signature_file);
   if (!sig) return Error{sig.take_error()};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!in) return error(os_error(errno));
+  if (!in) return error(platform::errno_text(errno));
   Blake2b512 hash;
   std::vector<char> buf(1 << 16);
   std::size_t n;
   while ((n = std::fread(buf.data(), 1, buf.size(), in.get())) > 0) hash.update(buf.data(), n);
-  if (std::ferror(in.get())) return error(os_error(errno));
+  if (std::ferror(in.get())) return error(platform::errno_text(errno));
   return verify_digest(key, *sig, hash.finish());
 }
 

@@ -9,7 +9,6 @@
 #include "shell/core/args.hpp"
 #include "shell/core/channel.hpp"
 #include "shell/core/config.hpp"
-#include "shell/core/curl.hpp"
 #include "shell/core/platform.hpp"
 #include "shell/core/runtime.hpp"
 #include "shell/core/trust_roots.hpp"

@@ -1,12 +1,10 @@
 #include "shell/plugins/updater/self_update.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
+#include "shell/core/platform.hpp"
 #include "shell/plugins/updater/install.hpp"
-#include "shell/plugins/updater/os_error.hpp"
 
 namespace shell::updater {
 
@@ -43,14 +41,14 @@ Result<std::filesystem::path> Updater::download(const Update& update, const Down
   auto fetched =
       fetch_to_file(settings_.https, update.package.url, staged->file.get(), events, settings_.max_package_bytes);
   if (!fetched) return Error{fetched.take_error()};
-  if (std::fclose(staged->file.release()) != 0) return error(os_error(errno));
+  if (std::fclose(staged->file.release()) != 0) return error(platform::errno_text(errno));
   return staged->keep();
 }
 
 Result<void> Updater::install(const Update& update, const std::filesystem::path& staged,
                               const std::filesystem::path& executable) const {
   auto refuse = [&](std::string text) -> Result<void> {
-    ::unlink(staged.c_str());
+    platform::remove_file(staged);
     return error(std::move(text));
   };
   if (!key_) return refuse(key_.error());
