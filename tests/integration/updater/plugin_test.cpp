@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "apoio/arquivos_pasta.hpp"
 #include "apoio/updater_teste.hpp"
 #include "integration/updater/servidores.hpp"
 #include "shell/core/args.hpp"
@@ -126,8 +127,6 @@ struct Plugin {
   }
 };
 
-void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-
 }  // namespace
 
 class PluginUpdater : public ::testing::Test {
@@ -144,21 +143,21 @@ class PluginUpdater : public ::testing::Test {
     servidor_ = std::make_unique<teste::ServidoresAtualizacao>(
         www_, "location /lento/ { alias " + www_.string() + "/; limit_rate 100k; }");
     const auto& s = *servidor_;
-    gravar(www_ / "pacote", teste::programa("0.141.0", 300 * 1024));
+    teste::escrever(www_ / "pacote", teste::programa("0.141.0", 300 * 1024));
     teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote").string() + " 0.141.0 " +
               s.https("pacote") + " " + (kFonte / "tests/fixtures/chaves/updater.key").string() + " 'Correções' " +
               www_.string() + " </dev/null >/dev/null");
-    std::string manifesto = teste::ler_arquivo_texto(www_ / "latest.json");
+    std::string manifesto = teste::ler(www_ / "latest.json");
     auto com = [&](const std::string& nome, const std::string& de, const std::string& para) {
       std::string m = manifesto;
       m.replace(m.find(de), de.size(), para);
-      gravar(www_ / nome, m);
+      teste::escrever(www_ / nome, m);
     };
     com("igual.json", "\"0.141.0\"", "\"0.140.1\"");
     com("windows.json", "linux-x86_64", "windows-x86_64");
     std::string mudado = teste::programa("0.141.0", 300 * 1024);
     mudado[mudado.size() - 10] = '!';
-    gravar(www_ / "pacote-mudado", mudado);
+    teste::escrever(www_ / "pacote-mudado", mudado);
     com("mudado.json", s.https("pacote"), s.https("pacote-mudado"));
     com("lento.json", s.https("pacote"), s.https("lento/pacote"));
   }
@@ -178,7 +177,7 @@ class PluginUpdater : public ::testing::Test {
     fs::copy_file("/proc/self/exe", pasta / "torvanel");
     fs::permissions(pasta / "torvanel", fs::perms(0755));
     // What an earlier download that was stopped half-way left; the plugin clears it.
-    gravar(pasta / ".torvanel.0123456789abcdef.update", "parou no meio");
+    teste::escrever(pasta / ".torvanel.0123456789abcdef.update", "parou no meio");
     std::string saida = (base_ / ("saida-" + modo + ".json")).string();
     std::string exe = (pasta / "torvanel").string();
     std::vector<std::string> args = {exe, "--gtest_filter=PluginUpdaterFilho.Filho"};
@@ -201,8 +200,8 @@ class PluginUpdater : public ::testing::Test {
     posix_spawn_file_actions_destroy(&acoes);
     int st = 0;
     waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << modo << ": " << st << "\n" << teste::ler_arquivo_texto(log);
-    json r = json::parse(teste::ler_arquivo_texto(saida), nullptr, false);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << modo << ": " << st << "\n" << teste::ler(log);
+    json r = json::parse(teste::ler(saida), nullptr, false);
     return {pasta, r};
   }
 };
@@ -282,7 +281,7 @@ TEST_F(PluginUpdater, BaixaEInstalaSobreOProgramaEmExecucao) {
   }
   EXPECT_EQ(soma, tamanho);
   EXPECT_EQ(teste::rodar(pasta / "torvanel"), "0.141.0\n");
-  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
 TEST_F(PluginUpdater, BaixaDepoisInstala) {
@@ -294,7 +293,7 @@ TEST_F(PluginUpdater, BaixaDepoisInstala) {
   EXPECT_TRUE(r["resposta"]["ok"]) << r;
   EXPECT_EQ(r["mensagens"].back(), (json{{"event", "Finished"}}));
   EXPECT_EQ(teste::rodar(pasta / "torvanel"), "0.141.0\n");
-  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
 TEST_F(PluginUpdater, VerificarDuranteODownloadNaoApagaOQueEleGrava) {
@@ -304,7 +303,7 @@ TEST_F(PluginUpdater, VerificarDuranteODownloadNaoApagaOQueEleGrava) {
   EXPECT_TRUE(r["verificado_durante"]) << r;
   EXPECT_TRUE(r["resposta"]["ok"]) << r;
   EXPECT_EQ(teste::rodar(pasta / "torvanel"), "0.141.0\n");
-  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
 TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
@@ -312,8 +311,8 @@ TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
   ASSERT_TRUE(r.is_object()) << r;
   EXPECT_FALSE(r["resposta"]["ok"]) << r;
   EXPECT_EQ(r["resposta"]["valor"], "the update's signature does not match the downloaded file");
-  EXPECT_EQ(teste::ler_arquivo_texto(pasta / "torvanel"), teste::ler_arquivo_texto("/proc/self/exe"));
-  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::ler(pasta / "torvanel"), teste::ler("/proc/self/exe"));
+  EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
 // The child: runs only inside the copy started above, without the suite's servers.

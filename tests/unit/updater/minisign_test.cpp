@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "apoio.hpp"
+#include "apoio/arquivos_pasta.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio/updater_teste.hpp"
 #include "shell/plugins/updater/minisign.hpp"
 
@@ -114,7 +115,7 @@ TEST(AssinaturaMinisign, RecusaCadaFalsificacao) {
   };
   for (const auto& c : casos) {
     auto arquivo = pasta.caminho() / "pacote";
-    teste::gravar(arquivo, c.pacote);
+    teste::escrever(arquivo, c.pacote);
     auto r = u::verify_file(k, c.assinatura, arquivo);
     ASSERT_FALSE(r) << c.nome;
     EXPECT_NE(r.error().find(c.erro), std::string::npos) << c.nome << ": " << r.error();
