@@ -129,7 +129,7 @@ struct Plugin {
 
 }  // namespace
 
-class PluginUpdater : public ::testing::Test {
+class UpdaterPlugin : public ::testing::Test {
  protected:
   static inline fs::path base_, www_;
   static inline std::unique_ptr<teste::ServidoresAtualizacao> servidor_;
@@ -180,7 +180,7 @@ class PluginUpdater : public ::testing::Test {
     teste::escrever(pasta / ".torvanel.0123456789abcdef.update", "parou no meio");
     std::string saida = (base_ / ("saida-" + modo + ".json")).string();
     std::string exe = (pasta / "torvanel").string();
-    std::vector<std::string> args = {exe, "--gtest_filter=PluginUpdaterFilho.Filho"};
+    std::vector<std::string> args = {exe, "--gtest_filter=UpdaterPluginChild.Child"};
     std::vector<std::string> env = {"TORVANEL_TESTE_UPDATER_ENDPOINT=" + servidor_->https(manifesto),
                                     "TORVANEL_TESTE_FILHO=" + modo, "TORVANEL_TESTE_SAIDA=" + saida,
                                     "PATH=/usr/bin:/bin"};
@@ -206,7 +206,7 @@ class PluginUpdater : public ::testing::Test {
   }
 };
 
-TEST_F(PluginUpdater, QuatroOperacoesComSuasPermissoes) {
+TEST_F(UpdaterPlugin, FourOperationsWithTheirPermissions) {
   Plugin p(servidor_->https("latest.json"));
   EXPECT_EQ(p.p->name(), "updater");
   std::map<std::string, std::string> esperado = {{"check", "updater:allow-check"},
@@ -218,7 +218,7 @@ TEST_F(PluginUpdater, QuatroOperacoesComSuasPermissoes) {
   EXPECT_EQ(visto, esperado);
 }
 
-TEST_F(PluginUpdater, CheckDaNullOuORegistro) {
+TEST_F(UpdaterPlugin, CheckGivesNullOrTheRecord) {
   const auto& s = *servidor_;
   auto igual = Plugin(s.https("igual.json")).chamar("check", json::object());
   EXPECT_TRUE(igual.ok);
@@ -244,7 +244,7 @@ TEST_F(PluginUpdater, CheckDaNullOuORegistro) {
   EXPECT_TRUE(p.pagina->recebido.empty());
 }
 
-TEST_F(PluginUpdater, CheckRecusaComTextoClaro) {
+TEST_F(UpdaterPlugin, CheckRefusesWithAClearText) {
   const auto& s = *servidor_;
   struct Caso {
     std::string endpoint;
@@ -264,7 +264,7 @@ TEST_F(PluginUpdater, CheckRecusaComTextoClaro) {
   }
 }
 
-TEST_F(PluginUpdater, BaixaEInstalaSobreOProgramaEmExecucao) {
+TEST_F(UpdaterPlugin, DownloadsAndInstallsOverTheRunningProgram) {
   auto [pasta, r] = filho("junto", "latest.json");
   ASSERT_TRUE(r.is_object()) << r;
   ASSERT_TRUE(r["resposta"]["ok"]) << r;
@@ -284,7 +284,7 @@ TEST_F(PluginUpdater, BaixaEInstalaSobreOProgramaEmExecucao) {
   EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(PluginUpdater, BaixaDepoisInstala) {
+TEST_F(UpdaterPlugin, DownloadsThenInstalls) {
   auto [pasta, r] = filho("separado", "latest.json");
   ASSERT_TRUE(r.is_object()) << r;
   EXPECT_TRUE(r["baixado"]["ok"]) << r;
@@ -296,7 +296,7 @@ TEST_F(PluginUpdater, BaixaDepoisInstala) {
   EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(PluginUpdater, VerificarDuranteODownloadNaoApagaOQueEleGrava) {
+TEST_F(UpdaterPlugin, CheckDuringADownloadKeepsTheFileItWrites) {
   // A check sweeps stale staged files; the file a running download writes is not one of them.
   auto [pasta, r] = filho("verificando", "lento.json");
   ASSERT_TRUE(r.is_object()) << r;
@@ -306,7 +306,7 @@ TEST_F(PluginUpdater, VerificarDuranteODownloadNaoApagaOQueEleGrava) {
   EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
+TEST_F(UpdaterPlugin, ChangedPackageReplacesNothing) {
   auto [pasta, r] = filho("junto", "mudado.json");
   ASSERT_TRUE(r.is_object()) << r;
   EXPECT_FALSE(r["resposta"]["ok"]) << r;
@@ -316,7 +316,7 @@ TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
 }
 
 // The child: runs only inside the copy started above, without the suite's servers.
-TEST(PluginUpdaterFilho, Filho) {
+TEST(UpdaterPluginChild, Child) {
   const char* modo = std::getenv("TORVANEL_TESTE_FILHO");
   if (!modo) GTEST_SKIP() << "runs only in the copy that the install tests start";
   Plugin p("https://updates.torvanel.invalid/latest.json");  // replaced by the test endpoint

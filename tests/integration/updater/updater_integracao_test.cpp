@@ -53,7 +53,7 @@ std::string corpo_direto(const std::string& url) {
 
 }  // namespace
 
-class UpdaterReal : public ::testing::Test {
+class RealUpdater : public ::testing::Test {
  protected:
   static inline fs::path base_;
   static inline fs::path www_;
@@ -152,7 +152,7 @@ class UpdaterReal : public ::testing::Test {
   };
 };
 
-TEST_F(UpdaterReal, ProcuraSoOfereceVersaoMaior) {
+TEST_F(RealUpdater, CheckOffersOnlyAHigherVersion) {
   const auto& s = *servidor_;
   struct Caso {
     std::string endpoint;
@@ -180,7 +180,7 @@ TEST_F(UpdaterReal, ProcuraSoOfereceVersaoMaior) {
   EXPECT_EQ(up.package.url, s.https("pacote-novo"));
 }
 
-TEST_F(UpdaterReal, ProcuraDizOQueFalhou) {
+TEST_F(RealUpdater, CheckSaysWhatFailed) {
   const auto& s = *servidor_;
   struct Caso {
     std::string endpoint;
@@ -203,7 +203,7 @@ TEST_F(UpdaterReal, ProcuraDizOQueFalhou) {
   }
 }
 
-TEST_F(UpdaterReal, BaixaEInstalaComOsEventosEmOrdem) {
+TEST_F(RealUpdater, DownloadsAndInstallsWithTheEventsInOrder) {
   struct Caso {
     const char* manifesto;
     bool com_tamanho;
@@ -238,7 +238,7 @@ TEST_F(UpdaterReal, BaixaEInstalaComOsEventosEmOrdem) {
   }
 }
 
-TEST_F(UpdaterReal, PacoteRecusadoNaoTrocaNada) {
+TEST_F(RealUpdater, RefusedPackageChangesNothing) {
   struct Caso {
     const char* manifesto;
     std::string erro;
@@ -261,7 +261,7 @@ TEST_F(UpdaterReal, PacoteRecusadoNaoTrocaNada) {
   }
 }
 
-TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
+TEST_F(RealUpdater, UnwritableExecutableFolderFailsCleanly) {
   Instalacao inst("sem-escrita");
   auto up = updater(servidor_->https("latest.json")).check();
   ASSERT_TRUE(up && *up);
@@ -283,7 +283,7 @@ TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
   EXPECT_EQ(teste::nomes(inst.pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(UpdaterReal, PacoteSemFimParaNoLimiteSemDeixarArquivo) {
+TEST_F(RealUpdater, EndlessPackageStopsAtTheBoundAndLeavesNoFile) {
   // The package address answers with a body that never ends.
   std::string m = teste::ler(www_ / "latest.json");
   const std::string url = servidor_->https("pacote-novo");
@@ -303,7 +303,7 @@ TEST_F(UpdaterReal, PacoteSemFimParaNoLimiteSemDeixarArquivo) {
   EXPECT_EQ(teste::nomes(inst.pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(UpdaterReal, PeloProxyDaRegraDoPrograma) {
+TEST_F(RealUpdater, GoesThroughTheProxyOfTheProgramsRule) {
   // The platform's proxy settings, read as for the game downloads: an empty https_proxy counts
   // as unset, so HTTPS_PROXY holds.
   teste::ServidorTeste proxy;

@@ -27,7 +27,7 @@ fs::path preparar(const fs::path& pasta, const std::string& conteudo) {
 
 }  // namespace
 
-TEST(Instalar, TrocaOExecutavelDeUmaVez) {
+TEST(Install, ReplacesTheExecutableInOneStep) {
   teste::PastaTemporaria pasta;
   auto alvo = pasta.caminho() / "torvanel";
   teste::escrever(alvo, "velho");
@@ -41,7 +41,7 @@ TEST(Instalar, TrocaOExecutavelDeUmaVez) {
   EXPECT_EQ(teste::nomes(pasta.caminho()), std::set<std::string>{"torvanel"});
 }
 
-TEST(Instalar, FalhaLimpaDeixaOExecutavelComoEstava) {
+TEST(Install, FailureCleansUpAndLeavesTheExecutableAsItWas) {
   teste::PastaTemporaria pasta;
   // A rename over a non-empty folder fails after the file is ready.
   auto alvo = pasta.caminho() / "torvanel";
@@ -55,7 +55,7 @@ TEST(Instalar, FalhaLimpaDeixaOExecutavelComoEstava) {
   EXPECT_EQ(teste::ler(alvo / "dentro"), "x");
 }
 
-TEST(Instalar, PastaSemPermissaoDeEscritaRecusaAntesDeBaixar) {
+TEST(Install, FolderWithoutWriteRightsIsRefusedBeforeTheDownload) {
   teste::PastaTemporaria pasta;
   auto alvo = pasta.caminho() / "torvanel";
   teste::escrever(alvo, "velho");
@@ -76,7 +76,7 @@ TEST(Instalar, PastaSemPermissaoDeEscritaRecusaAntesDeBaixar) {
   EXPECT_EQ(teste::ler(alvo), "velho");
 }
 
-TEST(Instalar, SoInstalaOQueAAssinaturaConfirma) {
+TEST(Install, InstallsOnlyWhatTheSignatureConfirms) {
   u::UpdaterSettings cfg;
   cfg.endpoint = "https://updates.torvanel.invalid/latest.json";
   cfg.pubkey = teste::pubkey_dev();
@@ -111,7 +111,7 @@ TEST(Instalar, SoInstalaOQueAAssinaturaConfirma) {
   EXPECT_EQ(teste::nomes(pasta.caminho()), std::set<std::string>{"torvanel"});
 }
 
-TEST(Instalar, RestosDeDownloadsAnterioresSaemOsEmUsoFicam) {
+TEST(Install, LeftoversOfEarlierDownloadsGoThoseInUseStay) {
   teste::PastaTemporaria pasta;
   const auto exe = pasta.caminho() / "torvanel";
   teste::escrever(exe, "programa");

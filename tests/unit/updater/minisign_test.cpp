@@ -23,7 +23,7 @@ std::string assinatura(const char* nome) { return teste::ler(teste::fixture(std:
 
 }  // namespace
 
-TEST(ChaveMinisign, AConfiguracaoEhOBase64DoArquivo) {
+TEST(MinisignKey, TheSettingIsTheBase64OfTheKeyFile) {
   std::string arquivo = teste::ler(teste::fixture("chaves/updater.pub"));
   EXPECT_EQ(teste::base64(arquivo).size(), 152u);
   auto k = u::read_public_key_setting(teste::base64(arquivo));
@@ -52,7 +52,7 @@ TEST(ChaveMinisign, AConfiguracaoEhOBase64DoArquivo) {
   }
 }
 
-TEST(AssinaturaMinisign, ConfereAAssinaturaDoMinisignDoDebian) {
+TEST(MinisignSignature, VerifiesASignatureOfDebiansMinisign) {
   auto k = chave_dev();
   auto ok = u::verify_file(k, assinatura("pacote.bin.minisig"), teste::fixture("updater/pacote.bin"));
   EXPECT_TRUE(ok) << ok.error();
@@ -64,7 +64,7 @@ TEST(AssinaturaMinisign, ConfereAAssinaturaDoMinisignDoDebian) {
   EXPECT_TRUE(u::verify_file(k, crlf, teste::fixture("updater/pacote.bin")));
 }
 
-TEST(AssinaturaMinisign, RecusaCadaFalsificacao) {
+TEST(MinisignSignature, RefusesEachForgery) {
   auto k = chave_dev();
   teste::PastaTemporaria pasta;
   std::string pacote = teste::ler(teste::fixture("updater/pacote.bin"));
