@@ -1,16 +1,19 @@
 // Real files of a test folder, written and read back: a file's bytes (or its error text between
-// "<" and ">"), and the names in a folder.
+// "<" and ">"), a set of files with their sub-folders, and the names in a folder. Shared by the
+// tests of every layer, so it needs only the shell's core.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "jogo/arquivo.hpp"
-#include "jogo/lista.hpp"
+#include "shell/core/platform.hpp"
 
 namespace teste {
 
@@ -18,8 +21,18 @@ inline void escrever(const std::filesystem::path& p, std::string_view bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Writes each (path, contents) under `pasta`, making sub-folders.
+inline void escrever_arquivos(const std::filesystem::path& pasta, const std::map<std::string, std::string>& arquivos) {
+  for (const auto& [caminho, conteudo] : arquivos) {
+    const auto p = pasta / caminho;
+    std::filesystem::create_directories(p.parent_path());
+    escrever(p, conteudo);
+  }
+}
+
+// The whole of a regular file, of any size.
 inline std::string ler(const std::filesystem::path& p) {
-  auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
+  auto r = shell::platform::read_file(p, std::numeric_limits<std::uint64_t>::max());
   return r ? *r : "<" + r.error() + ">";
 }
 

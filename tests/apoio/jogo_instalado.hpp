@@ -1,27 +1,17 @@
 // A game folder with an installed version, as an update leaves it: the files of `fonte` published
 // by the fixture signer with the development key, then put in place as instalado.json,
-// instalado.sig and arquivos/<sha256>.
+// instalado.sig and arquivos/<sha256>. Brings the file helpers (escrever_arquivos) that fill `fonte`.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <stdexcept>
 #include <string>
 
+#include "arquivos_pasta.hpp"
 #include "assinatura.hpp"
 
 namespace teste {
-
-// Writes each (path, contents) under `pasta`, making sub-folders.
-inline void escrever_arquivos(const std::filesystem::path& pasta, const std::map<std::string, std::string>& arquivos) {
-  for (const auto& [caminho, conteudo] : arquivos) {
-    const auto p = pasta / caminho;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << conteudo;
-  }
-}
 
 // Publishes `fonte` as version `versao` into `pasta`/.publicado and installs it in `pasta`.
 inline void instalar_jogo(const std::filesystem::path& fonte, const std::filesystem::path& pasta,

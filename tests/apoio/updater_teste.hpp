@@ -1,39 +1,29 @@
-// Helpers of the self-update's tests: the development key as the build setting carries it, the
-// names in a folder, the output of a program.
+// Helpers of the self-update's tests: fixture files, the development key as the build setting
+// carries it, the output of a program, a stand-in for the launcher.
 #pragma once
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "arquivos_pasta.hpp"
 #include "shell/core/base64.hpp"
 
 namespace teste {
+
+// A file of tests/fixtures.
+inline std::filesystem::path fixture(const std::string& rel) {
+  return std::filesystem::path(TORVANEL_FONTE) / "tests/fixtures" / rel;
+}
 
 inline std::string base64(const std::string& bytes) {
   return shell::base64_encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 // The self-update setting of the development key: base64 of tests/fixtures/chaves/updater.pub.
-inline std::string pubkey_dev() {
-  std::ifstream in(std::filesystem::path(TORVANEL_FONTE) / "tests/fixtures/chaves/updater.pub", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return base64(s.str());
-}
-
-// The names in `pasta`, sorted.
-inline std::vector<std::string> nomes(const std::filesystem::path& pasta) {
-  std::vector<std::string> v;
-  for (auto& e : std::filesystem::directory_iterator(pasta)) v.push_back(e.path().filename().string());
-  std::sort(v.begin(), v.end());
-  return v;
-}
+inline std::string pubkey_dev() { return base64(ler(fixture("chaves/updater.pub"))); }
 
 // What `exe` prints when run without arguments.
 inline std::string rodar(const std::filesystem::path& exe) {

@@ -23,11 +23,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "../apoio/arquivos_pasta.hpp"
 #include "../apoio/pasta_temporaria.hpp"
 #include "processo_teste.hpp"
 
@@ -41,14 +41,7 @@ inline std::filesystem::path fixtures_download() {
   return std::filesystem::path(TORVANEL_FONTE) / "tests" / "fixtures" / "download";
 }
 
-inline std::string ler_arquivo_texto(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline std::string raiz_teste_pem() { return ler_arquivo_texto(fixtures_download() / "raiz-teste.pem"); }
+inline std::string raiz_teste_pem() { return ler(fixtures_download() / "raiz-teste.pem"); }
 
 struct OpcoesServidor {
   std::string raiz;         // folder whose files are served ("" for none)
@@ -197,7 +190,7 @@ class NginxTeste {
       }
       processo_.reset();  // the port was taken meanwhile, or nginx failed: try again
     }
-    throw std::runtime_error("nginx did not start: " + ler_arquivo_texto(p / "logs/error.log"));
+    throw std::runtime_error("nginx did not start: " + ler(p / "logs/error.log"));
   }
 
   int porta() const { return porta_; }

@@ -110,10 +110,7 @@ class Cenario : public ::testing::Test {
   // earlier versions stay on the server. Returns the list as published.
   jogo::Manifesto publicar(std::uint32_t versao, const Jogo& jogo) {
     const fs::path fontes = t_ / ("fontes-" + std::to_string(++publicacoes_));
-    for (const auto& [caminho, bytes] : jogo) {
-      fs::create_directories((fontes / caminho).parent_path());
-      escrever(fontes / caminho, bytes);
-    }
+    escrever_arquivos(fontes, jogo);
     auto r = assinar::publicar(chave_, fontes, versao, "teste", servidor_);
     if (!r) ADD_FAILURE() << r.error();
     return lista_publicada();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "apoio/arquivos_pasta.hpp"
 #include "apoio/updater_teste.hpp"
 #include "integration/updater/servidores.hpp"
 #include "shell/core/args.hpp"
@@ -126,11 +127,9 @@ struct Plugin {
   }
 };
 
-void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-
 }  // namespace
 
-class PluginUpdater : public ::testing::Test {
+class UpdaterPlugin : public ::testing::Test {
  protected:
   static inline fs::path base_, www_;
   static inline std::unique_ptr<teste::ServidoresAtualizacao> servidor_;
@@ -144,21 +143,21 @@ class PluginUpdater : public ::testing::Test {
     servidor_ = std::make_unique<teste::ServidoresAtualizacao>(
         www_, "location /lento/ { alias " + www_.string() + "/; limit_rate 100k; }");
     const auto& s = *servidor_;
-    gravar(www_ / "pacote", teste::programa("0.141.0", 300 * 1024));
+    teste::escrever(www_ / "pacote", teste::programa("0.141.0", 300 * 1024));
     teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote").string() + " 0.141.0 " +
               s.https("pacote") + " " + (kFonte / "tests/fixtures/chaves/updater.key").string() + " 'Correções' " +
               www_.string() + " </dev/null >/dev/null");
-    std::string manifesto = teste::ler_arquivo_texto(www_ / "latest.json");
+    std::string manifesto = teste::ler(www_ / "latest.json");
     auto com = [&](const std::string& nome, const std::string& de, const std::string& para) {
       std::string m = manifesto;
       m.replace(m.find(de), de.size(), para);
-      gravar(www_ / nome, m);
+      teste::escrever(www_ / nome, m);
     };
     com("igual.json", "\"0.141.0\"", "\"0.140.1\"");
     com("windows.json", "linux-x86_64", "windows-x86_64");
     std::string mudado = teste::programa("0.141.0", 300 * 1024);
     mudado[mudado.size() - 10] = '!';
-    gravar(www_ / "pacote-mudado", mudado);
+    teste::escrever(www_ / "pacote-mudado", mudado);
     com("mudado.json", s.https("pacote"), s.https("pacote-mudado"));
     com("lento.json", s.https("pacote"), s.https("lento/pacote"));
   }
@@ -178,10 +177,10 @@ class PluginUpdater : public ::testing::Test {
     fs::copy_file("/proc/self/exe", pasta / "torvanel");
     fs::permissions(pasta / "torvanel", fs::perms(0755));
     // What an earlier download that was stopped half-way left; the plugin clears it.
-    gravar(pasta / ".torvanel.0123456789abcdef.update", "parou no meio");
+    teste::escrever(pasta / ".torvanel.0123456789abcdef.update", "parou no meio");
     std::string saida = (base_ / ("saida-" + modo + ".json")).string();
     std::string exe = (pasta / "torvanel").string();
-    std::vector<std::string> args = {exe, "--gtest_filter=PluginUpdaterFilho.Filho"};
+    std::vector<std::string> args = {exe, "--gtest_filter=UpdaterPluginChild.Child"};
     std::vector<std::string> env = {"TORVANEL_TESTE_UPDATER_ENDPOINT=" + servidor_->https(manifesto),
                                     "TORVANEL_TESTE_FILHO=" + modo, "TORVANEL_TESTE_SAIDA=" + saida,
                                     "PATH=/usr/bin:/bin"};
@@ -201,13 +200,13 @@ class PluginUpdater : public ::testing::Test {
     posix_spawn_file_actions_destroy(&acoes);
     int st = 0;
     waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << modo << ": " << st << "\n" << teste::ler_arquivo_texto(log);
-    json r = json::parse(teste::ler_arquivo_texto(saida), nullptr, false);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << modo << ": " << st << "\n" << teste::ler(log);
+    json r = json::parse(teste::ler(saida), nullptr, false);
     return {pasta, r};
   }
 };
 
-TEST_F(PluginUpdater, QuatroOperacoesComSuasPermissoes) {
+TEST_F(UpdaterPlugin, FourOperationsWithTheirPermissions) {
   Plugin p(servidor_->https("latest.json"));
   EXPECT_EQ(p.p->name(), "updater");
   std::map<std::string, std::string> esperado = {{"check", "updater:allow-check"},
@@ -219,7 +218,7 @@ TEST_F(PluginUpdater, QuatroOperacoesComSuasPermissoes) {
   EXPECT_EQ(visto, esperado);
 }
 
-TEST_F(PluginUpdater, CheckDaNullOuORegistro) {
+TEST_F(UpdaterPlugin, CheckGivesNullOrTheRecord) {
   const auto& s = *servidor_;
   auto igual = Plugin(s.https("igual.json")).chamar("check", json::object());
   EXPECT_TRUE(igual.ok);
@@ -245,7 +244,7 @@ TEST_F(PluginUpdater, CheckDaNullOuORegistro) {
   EXPECT_TRUE(p.pagina->recebido.empty());
 }
 
-TEST_F(PluginUpdater, CheckRecusaComTextoClaro) {
+TEST_F(UpdaterPlugin, CheckRefusesWithAClearText) {
   const auto& s = *servidor_;
   struct Caso {
     std::string endpoint;
@@ -265,7 +264,7 @@ TEST_F(PluginUpdater, CheckRecusaComTextoClaro) {
   }
 }
 
-TEST_F(PluginUpdater, BaixaEInstalaSobreOProgramaEmExecucao) {
+TEST_F(UpdaterPlugin, DownloadsAndInstallsOverTheRunningProgram) {
   auto [pasta, r] = filho("junto", "latest.json");
   ASSERT_TRUE(r.is_object()) << r;
   ASSERT_TRUE(r["resposta"]["ok"]) << r;
@@ -282,10 +281,10 @@ TEST_F(PluginUpdater, BaixaEInstalaSobreOProgramaEmExecucao) {
   }
   EXPECT_EQ(soma, tamanho);
   EXPECT_EQ(teste::rodar(pasta / "torvanel"), "0.141.0\n");
-  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(PluginUpdater, BaixaDepoisInstala) {
+TEST_F(UpdaterPlugin, DownloadsThenInstalls) {
   auto [pasta, r] = filho("separado", "latest.json");
   ASSERT_TRUE(r.is_object()) << r;
   EXPECT_TRUE(r["baixado"]["ok"]) << r;
@@ -294,30 +293,30 @@ TEST_F(PluginUpdater, BaixaDepoisInstala) {
   EXPECT_TRUE(r["resposta"]["ok"]) << r;
   EXPECT_EQ(r["mensagens"].back(), (json{{"event", "Finished"}}));
   EXPECT_EQ(teste::rodar(pasta / "torvanel"), "0.141.0\n");
-  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(PluginUpdater, VerificarDuranteODownloadNaoApagaOQueEleGrava) {
+TEST_F(UpdaterPlugin, CheckDuringADownloadKeepsTheFileItWrites) {
   // A check sweeps stale staged files; the file a running download writes is not one of them.
   auto [pasta, r] = filho("verificando", "lento.json");
   ASSERT_TRUE(r.is_object()) << r;
   EXPECT_TRUE(r["verificado_durante"]) << r;
   EXPECT_TRUE(r["resposta"]["ok"]) << r;
   EXPECT_EQ(teste::rodar(pasta / "torvanel"), "0.141.0\n");
-  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(PluginUpdater, PacoteMudadoNaoSubstituiNada) {
+TEST_F(UpdaterPlugin, ChangedPackageReplacesNothing) {
   auto [pasta, r] = filho("junto", "mudado.json");
   ASSERT_TRUE(r.is_object()) << r;
   EXPECT_FALSE(r["resposta"]["ok"]) << r;
   EXPECT_EQ(r["resposta"]["valor"], "the update's signature does not match the downloaded file");
-  EXPECT_EQ(teste::ler_arquivo_texto(pasta / "torvanel"), teste::ler_arquivo_texto("/proc/self/exe"));
-  EXPECT_EQ(teste::nomes(pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::ler(pasta / "torvanel"), teste::ler("/proc/self/exe"));
+  EXPECT_EQ(teste::nomes(pasta), std::set<std::string>{"torvanel"});
 }
 
 // The child: runs only inside the copy started above, without the suite's servers.
-TEST(PluginUpdaterFilho, Filho) {
+TEST(UpdaterPluginChild, Child) {
   const char* modo = std::getenv("TORVANEL_TESTE_FILHO");
   if (!modo) GTEST_SKIP() << "runs only in the copy that the install tests start";
   Plugin p("https://updates.torvanel.invalid/latest.json");  // replaced by the test endpoint

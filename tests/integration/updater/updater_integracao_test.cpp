@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "apoio/arquivos_pasta.hpp"
 #include "apoio/updater_teste.hpp"
 #include "integration/updater/servidores.hpp"
 #include "shell/core/curl.hpp"
@@ -23,8 +24,6 @@ namespace {
 
 const fs::path kFonte = TORVANEL_FONTE;
 const fs::path kChave = kFonte / "tests/fixtures/chaves/updater.key";
-
-void gravar(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 std::string json_texto(const std::string& s) {
   std::string o = "\"";
@@ -56,7 +55,7 @@ std::string corpo_direto(const std::string& url) {
 
 }  // namespace
 
-class UpdaterReal : public ::testing::Test {
+class RealUpdater : public ::testing::Test {
  protected:
   static inline fs::path base_;
   static inline fs::path www_;
@@ -89,14 +88,14 @@ class UpdaterReal : public ::testing::Test {
                 sig.string() + " -t 'torvanel 0.141.0' </dev/null");
     };
     // The release tool signs the new version and writes its manifest.
-    gravar(www_ / "pacote-novo", teste::programa("0.141.0"));
+    teste::escrever(www_ / "pacote-novo", teste::programa("0.141.0"));
     teste::sh((kFonte / "tools/updater/publicar").string() + " " + (www_ / "pacote-novo").string() + " 0.141.0 " +
               servidor_->https("pacote-novo") + " " + kChave.string() + " 'Correções e novidades' " + www_.string() +
               " </dev/null >/dev/null");
     // Changed after signing: one byte of the padding.
     std::string mudado = teste::programa("0.141.0");
     mudado[mudado.size() - 100] = '!';
-    gravar(www_ / "pacote-mudado", mudado);
+    teste::escrever(www_ / "pacote-mudado", mudado);
     fs::copy_file(www_ / "pacote-novo.minisig", www_ / "pacote-mudado.minisig");
     teste::sh("minisign -G -W -p " + (base_ / "outra.pub").string() + " -s " + (base_ / "outra.key").string() +
               " </dev/null >/dev/null");
@@ -107,12 +106,12 @@ class UpdaterReal : public ::testing::Test {
 
     auto manifesto = [](const std::string& nome, const std::string& versao, const std::string& url,
                         const std::string& pacote, const char* plataforma = "linux-x86_64") {
-      std::string sig = teste::ler_arquivo_texto(www_ / (pacote + ".minisig"));
-      gravar(www_ / nome, "{\"version\":\"" + versao +
-                              "\",\"notes\":\"Novidades\\ndesta versão\",\"pub_date\":\"2026-12-01T10:00:00Z\","
-                              "\"platforms\":{\"" +
-                              plataforma + "\":{\"url\":" + json_texto(url) + ",\"signature\":" + json_texto(sig) +
-                              "}}}");
+      std::string sig = teste::ler(www_ / (pacote + ".minisig"));
+      teste::escrever(www_ / nome,
+                      "{\"version\":\"" + versao +
+                          "\",\"notes\":\"Novidades\\ndesta versão\",\"pub_date\":\"2026-12-01T10:00:00Z\","
+                          "\"platforms\":{\"" +
+                          plataforma + "\":{\"url\":" + json_texto(url) + ",\"signature\":" + json_texto(sig) + "}}}");
     };
     const auto& s = *servidor_;
     manifesto("igual.json", "0.140.1", s.https("pacote-novo"), "pacote-novo");
@@ -126,7 +125,7 @@ class UpdaterReal : public ::testing::Test {
     manifesto("volta-http.json", "0.141.0", s.https("volta-http"), "pacote-novo");
     manifesto("pacote-sumiu.json", "0.141.0", s.https("nao-existe"), "pacote-novo");
     manifesto("sem-tamanho.json", "0.141.0", s.https("sem-tamanho/pacote-novo"), "pacote-novo");
-    gravar(www_ / "quebrado.json", "{\"version\": \"0.141.0\",");
+    teste::escrever(www_ / "quebrado.json", "{\"version\": \"0.141.0\",");
   }
 
   static void TearDownTestSuite() {
@@ -151,10 +150,10 @@ class UpdaterReal : public ::testing::Test {
   // The manifest of the new version under the name `nome`, its package at `pacote` instead: its
   // address.
   static std::string com_pacote(const std::string& nome, const std::string& pacote) {
-    std::string m = teste::ler_arquivo_texto(www_ / "latest.json");
+    std::string m = teste::ler(www_ / "latest.json");
     const std::string url = servidor_->https("pacote-novo");
     m.replace(m.find(url), url.size(), pacote);
-    gravar(www_ / nome, m);
+    teste::escrever(www_ / nome, m);
     return servidor_->https(nome);
   }
 
@@ -164,13 +163,13 @@ class UpdaterReal : public ::testing::Test {
     explicit Instalacao(const std::string& nome) : pasta(base_ / ("inst-" + nome)), exe(pasta / "torvanel") {
       fs::remove_all(pasta);
       fs::create_directories(pasta);
-      gravar(exe, teste::programa("0.140.1"));
+      teste::escrever(exe, teste::programa("0.140.1"));
       fs::permissions(exe, fs::perms(0755));
     }
   };
 };
 
-TEST_F(UpdaterReal, ProcuraSoOfereceVersaoMaior) {
+TEST_F(RealUpdater, CheckOffersOnlyAHigherVersion) {
   const auto& s = *servidor_;
   struct Caso {
     std::string endpoint;
@@ -198,7 +197,7 @@ TEST_F(UpdaterReal, ProcuraSoOfereceVersaoMaior) {
   EXPECT_EQ(up.package.url, s.https("pacote-novo"));
 }
 
-TEST_F(UpdaterReal, ProcuraDizOQueFalhou) {
+TEST_F(RealUpdater, CheckSaysWhatFailed) {
   const auto& s = *servidor_;
   struct Caso {
     std::string endpoint;
@@ -221,7 +220,7 @@ TEST_F(UpdaterReal, ProcuraDizOQueFalhou) {
   }
 }
 
-TEST_F(UpdaterReal, BaixaEInstalaComOsEventosEmOrdem) {
+TEST_F(RealUpdater, DownloadsAndInstallsWithTheEventsInOrder) {
   struct Caso {
     const char* manifesto;
     bool com_tamanho;
@@ -252,11 +251,11 @@ TEST_F(UpdaterReal, BaixaEInstalaComOsEventosEmOrdem) {
     EXPECT_EQ(recebido, tamanho);
     EXPECT_GT(pedacos, 1u);
     EXPECT_EQ(teste::rodar(inst.exe), "0.141.0\n") << c.manifesto;
-    EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+    EXPECT_EQ(teste::nomes(inst.pasta), std::set<std::string>{"torvanel"});
   }
 }
 
-TEST_F(UpdaterReal, PacoteRecusadoNaoTrocaNada) {
+TEST_F(RealUpdater, RefusedPackageChangesNothing) {
   struct Caso {
     const char* manifesto;
     std::string erro;
@@ -275,11 +274,11 @@ TEST_F(UpdaterReal, PacoteRecusadoNaoTrocaNada) {
     ASSERT_FALSE(r) << c.manifesto;
     EXPECT_EQ(r.error().rfind(c.erro, 0), 0u) << c.manifesto << ": " << r.error();
     EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n") << c.manifesto;
-    EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"}) << c.manifesto;
+    EXPECT_EQ(teste::nomes(inst.pasta), std::set<std::string>{"torvanel"}) << c.manifesto;
   }
 }
 
-TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
+TEST_F(RealUpdater, UnwritableExecutableFolderFailsCleanly) {
   Instalacao inst("sem-escrita");
   auto up = updater(servidor_->https("latest.json")).check();
   ASSERT_TRUE(up && *up);
@@ -298,10 +297,10 @@ TEST_F(UpdaterReal, PastaDoExecutavelSemEscritaFalhaLimpo) {
   waitpid(filho, &st, 0);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
   EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
-  EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(inst.pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(UpdaterReal, PacoteSemFimParaNoLimiteSemDeixarArquivo) {
+TEST_F(RealUpdater, EndlessPackageStopsAtTheBoundAndLeavesNoFile) {
   // The package address answers with a body that never ends.
   const std::string endpoint = com_pacote("sem-fim.json", servidor_->https("sem-fim/p"));
   Instalacao inst("sem-fim");
@@ -315,10 +314,10 @@ TEST_F(UpdaterReal, PacoteSemFimParaNoLimiteSemDeixarArquivo) {
   EXPECT_EQ(r.error(), "the update server's answer is larger than 3145728 bytes");
   EXPECT_LE(recebido, 3u << 20);
   EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
-  EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(inst.pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(UpdaterReal, ServidorParadoTerminaNoLimiteSemDeixarArquivo) {
+TEST_F(RealUpdater, StalledServerEndsAtTheBoundAndLeavesNoFile) {
   // The stall rule of every download: no byte for the bound, connecting included, ends the
   // request as a timeout.
   constexpr auto kLimite = std::chrono::milliseconds(500);
@@ -353,10 +352,10 @@ TEST_F(UpdaterReal, ServidorParadoTerminaNoLimiteSemDeixarArquivo) {
   medir([&] { return updater(endpoint, u::kMaxPackageBytes, kLimite).download_and_install(**up, {}, inst.exe); },
         "package");
   EXPECT_EQ(teste::rodar(inst.exe), "0.140.1\n");
-  EXPECT_EQ(teste::nomes(inst.pasta), std::vector<std::string>{"torvanel"});
+  EXPECT_EQ(teste::nomes(inst.pasta), std::set<std::string>{"torvanel"});
 }
 
-TEST_F(UpdaterReal, PeloProxyDaRegraDoPrograma) {
+TEST_F(RealUpdater, GoesThroughTheProxyOfTheProgramsRule) {
   // The platform's proxy settings, read as for the game downloads: an empty https_proxy counts
   // as unset, so HTTPS_PROXY holds.
   teste::ServidorTeste proxy;

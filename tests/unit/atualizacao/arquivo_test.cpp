@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stop_token>
 
+#include "apoio/arquivos_pasta.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "jogo/arquivo.hpp"
 #include "jogo/atualizacao.hpp"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+using teste::escrever;
 
 }  // namespace
 

@@ -1,13 +1,10 @@
-// The download client's pure parts: the download base, the status texts and the proxy variables.
+// The download client's pure parts: the download base and the status texts.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdlib>
-#include <map>
 
 #include "jogo/download.hpp"
 #include "jogo/razoes_http.hpp"
-#include "shell/core/proxy_env.hpp"
 
 namespace {
 
@@ -68,30 +65,6 @@ TEST(RazoesHttp, TabelaEDesconhecidos) {
       {999, "999 <unknown status code>"},
   };
   for (const auto& [codigo, texto] : casos) EXPECT_EQ(jogo::texto_status(codigo), texto);
-}
-
-TEST(ProxyAmbiente, MinusculasVencemMaiusculasContamVazioNaoConta) {
-  using Mapa = std::map<std::string, std::string>;
-  struct Caso {
-    Mapa ambiente;
-    std::array<std::string, 4> esperado;  // http, https, all, no_proxy
-  } casos[] = {
-      {{}, {}},
-      {{{"HTTP_PROXY", "http://p:1"}}, {"http://p:1", "", "", ""}},
-      {{{"http_proxy", "http://a:1"}, {"HTTP_PROXY", "http://b:2"}}, {"http://a:1", "", "", ""}},
-      {{{"http_proxy", ""}, {"HTTP_PROXY", "http://b:2"}}, {"http://b:2", "", "", ""}},
-      {{{"HTTPS_PROXY", "http://s:3"}, {"all_proxy", "socks5://t:4"}, {"NO_PROXY", "a.b,.c"}},
-       {"", "http://s:3", "socks5://t:4", "a.b,.c"}},
-      {{{"https_proxy", "http://s:3"}, {"ALL_PROXY", "http://u:5"}, {"no_proxy", "*"}, {"NO_PROXY", "x"}},
-       {"", "http://s:3", "http://u:5", "*"}},
-  };
-  for (const auto& c : casos) {
-    const auto p = shell::platform::proxy_from_env([&](const char* nome) -> std::optional<std::string> {
-      if (auto it = c.ambiente.find(nome); it != c.ambiente.end()) return it->second;
-      return std::nullopt;
-    });
-    EXPECT_EQ((std::array<std::string, 4>{p.http, p.https, p.all, p.no_proxy}), c.esperado);
-  }
 }
 
 }  // namespace

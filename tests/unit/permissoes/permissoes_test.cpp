@@ -37,8 +37,8 @@ SchemeForm outra(SchemeForm forma) { return forma == SchemeForm::own ? SchemeFor
 // Every operation the shell offers (the granted ones and some it has but does not grant), each
 // registered under its permission, plus a command handler for the program's three commands; pages
 // are addressed in the form of the test's parameter.
-struct Fixture : ::testing::TestWithParam<SchemeForm> {
-  Fixture() : router(torvanel::permissoes_main(), origens(GetParam())) {
+struct Permissoes : ::testing::TestWithParam<SchemeForm> {
+  Permissoes() : router(torvanel::permissoes_main(), origens(GetParam())) {
     const std::pair<const char*, const char*> ops[] = {
         {"event", "emit"},
         {"event", "emit_to"},
@@ -94,7 +94,7 @@ const std::set<std::string> kGranted = {
     "plugin:window|set_size",
 };
 
-TEST(Grant, ExactlyThirteenRulesForMainAndLocalPagesOnly) {
+TEST(Concessao, ExatamenteTrezeRegrasSoParaMainESuasPaginasLocais) {
   const auto g = torvanel::permissoes_main();
   ASSERT_EQ(g.rules().size(), 13u);
   for (const auto& [perm, rule] : g.rules()) {
@@ -103,10 +103,10 @@ TEST(Grant, ExactlyThirteenRulesForMainAndLocalPagesOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Fixture, ::testing::Values(SchemeForm::own, SchemeForm::http),
-                         [](const auto& forma) { return forma.param == SchemeForm::own ? "Own" : "Http"; });
+INSTANTIATE_TEST_SUITE_P(Formas, Permissoes, ::testing::Values(SchemeForm::own, SchemeForm::http),
+                         [](const auto& forma) { return forma.param == SchemeForm::own ? "Propria" : "Http"; });
 
-TEST_P(Fixture, LocalPagesOfMainGetTheThirteenAndNothingElse) {
+TEST_P(Permissoes, PaginasLocaisDeMainRecebemAsTrezeENadaMais) {
   for (const std::string& page : {pagina_lancador(GetParam()), pagina_jogo(GetParam())}) {
     ran.clear();
     for (const auto& cmd : all) {
@@ -123,7 +123,7 @@ TEST_P(Fixture, LocalPagesOfMainGetTheThirteenAndNothingElse) {
   }
 }
 
-TEST_P(Fixture, RemotePagesAndOtherWindowsGetNothingFromTheGrant) {
+TEST_P(Permissoes, PaginasRemotasEOutrasJanelasNadaRecebemDaConcessao) {
   const std::pair<std::string, const char*> callers[] = {
       {"http://127.0.0.1:8123/remota.html", "main"},
       {"https://example.test/", "main"},
@@ -147,7 +147,7 @@ TEST_P(Fixture, RemotePagesAndOtherWindowsGetNothingFromTheGrant) {
   EXPECT_TRUE(ran.empty());
 }
 
-TEST_P(Fixture, OwnCommandsNeedNoGrantFromLocalPagesAndAreRefusedToRemoteOnes) {
+TEST_P(Permissoes, ComandosDoProgramaDispensamConcessaoDasPaginasLocaisERecusamAsRemotas) {
   for (const char* cmd : {"jogo_estado", "jogo_atualizar", "jogo_abrir"}) {
     EXPECT_TRUE(call(cmd, pagina_lancador(GetParam())).ok) << cmd;
     EXPECT_TRUE(call(cmd, pagina_jogo(GetParam())).ok) << cmd;

@@ -4,7 +4,7 @@
 
 namespace u = shell::updater;
 
-TEST(Manifesto, LeVersaoTextosEPacoteDestaPlataforma) {
+TEST(Manifest, ReadsVersionTextsAndThisPlatformsPackage) {
   EXPECT_EQ(u::platform_key(), "linux-x86_64");
   std::string corpo = R"({"version":"0.141.0","notes":"Correções","pub_date":"2026-12-01T10:00:00Z",
     "platforms":{"windows-x86_64":{"url":"https://a/b.exe","signature":"w"},
@@ -26,7 +26,7 @@ TEST(Manifesto, LeVersaoTextosEPacoteDestaPlataforma) {
   EXPECT_FALSE(so_versao->pub_date);
 }
 
-TEST(Manifesto, DizOQueFalhou) {
+TEST(Manifest, SaysWhatFailed) {
   struct Caso {
     const char* corpo;
     const char* erro;

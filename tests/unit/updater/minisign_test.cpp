@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "apoio.hpp"
+#include "apoio/arquivos_pasta.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio/updater_teste.hpp"
 #include "shell/core/base64.hpp"
 #include "shell/plugins/updater/minisign.hpp"
@@ -21,7 +22,7 @@ std::string assinatura(const char* nome) { return teste::ler(teste::fixture(std:
 
 }  // namespace
 
-TEST(ChaveMinisign, AConfiguracaoEhOBase64DoArquivo) {
+TEST(MinisignKey, TheSettingIsTheBase64OfTheKeyFile) {
   std::string arquivo = teste::ler(teste::fixture("chaves/updater.pub"));
   EXPECT_EQ(teste::base64(arquivo).size(), 152u);
   auto k = u::read_public_key_setting(teste::base64(arquivo));
@@ -50,7 +51,7 @@ TEST(ChaveMinisign, AConfiguracaoEhOBase64DoArquivo) {
   }
 }
 
-TEST(AssinaturaMinisign, ConfereAAssinaturaDoMinisignDoDebian) {
+TEST(MinisignSignature, VerifiesASignatureOfDebiansMinisign) {
   auto k = chave_dev();
   auto ok = u::verify_file(k, assinatura("pacote.bin.minisig"), teste::fixture("updater/pacote.bin"));
   EXPECT_TRUE(ok) << ok.error();
@@ -62,7 +63,7 @@ TEST(AssinaturaMinisign, ConfereAAssinaturaDoMinisignDoDebian) {
   EXPECT_TRUE(u::verify_file(k, crlf, teste::fixture("updater/pacote.bin")));
 }
 
-TEST(AssinaturaMinisign, RecusaCadaFalsificacao) {
+TEST(MinisignSignature, RefusesEachForgery) {
   auto k = chave_dev();
   teste::PastaTemporaria pasta;
   std::string pacote = teste::ler(teste::fixture("updater/pacote.bin"));
@@ -110,7 +111,7 @@ TEST(AssinaturaMinisign, RecusaCadaFalsificacao) {
   };
   for (const auto& c : casos) {
     auto arquivo = pasta.caminho() / "pacote";
-    teste::gravar(arquivo, c.pacote);
+    teste::escrever(arquivo, c.pacote);
     auto r = u::verify_file(k, c.assinatura, arquivo);
     ASSERT_FALSE(r) << c.nome;
     EXPECT_NE(r.error().find(c.erro), std::string::npos) << c.nome << ": " << r.error();
