@@ -339,7 +339,7 @@ TEST_F(RealUpdater, StalledServerEndsAtTheBoundAndLeavesNoFile) {
     medir(
         [&]() -> shell::Result<void> {
           auto r = updater(endpoint, u::kMaxPackageBytes, kLimite).check();
-          if (!r) return shell::Error{r.take_error()};
+          if (!r) return shell::error(r.take_error());
           return {};
         },
         endpoint);

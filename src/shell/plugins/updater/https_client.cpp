@@ -140,7 +140,7 @@ Result<std::string> fetch_text(const HttpsOptions& options, std::string_view url
   t.text = &body;
   t.max_bytes = max_bytes;
   auto r = run(options, url, t);
-  if (!r) return Error{r.take_error()};
+  if (!r) return error(r.take_error());
   return body;
 }
 

@@ -57,7 +57,7 @@ Result<std::filesystem::path> current_executable() {
 
 Result<StagedFile> create_staged_file(const std::filesystem::path& folder, std::string_view stem) {
   auto random = shell::platform::random_bytes(8);
-  if (!random) return Error{random.take_error()};
+  if (!random) return error(random.take_error());
   static constexpr char digits[] = "0123456789abcdef";
   std::string suffix;
   for (auto b : *random) {

@@ -48,7 +48,7 @@ std::string_view platform_key() {
 
 Result<Manifest> read_manifest(std::string_view body) {
   auto doc = parse(body);
-  if (!doc) return Error{doc.take_error()};
+  if (!doc) return error(doc.take_error());
   auto v = doc->find("version");
   if (v == doc->end() || !v->is_string()) return error("the update manifest does not read: `version` is missing");
   Manifest m;
@@ -58,9 +58,9 @@ Result<Manifest> read_manifest(std::string_view body) {
     return error("the update manifest does not read: `version` \"" + m.version + "\" is not a semantic version");
   m.parsed = std::move(*parsed);
   auto notes = optional_text(*doc, "notes");
-  if (!notes) return Error{notes.take_error()};
+  if (!notes) return error(notes.take_error());
   auto date = optional_text(*doc, "pub_date");
-  if (!date) return Error{date.take_error()};
+  if (!date) return error(date.take_error());
   m.notes = std::move(*notes);
   m.pub_date = std::move(*date);
   return m;
@@ -68,7 +68,7 @@ Result<Manifest> read_manifest(std::string_view body) {
 
 Result<Package> read_package(std::string_view body, std::string_view platform) {
   auto doc = parse(body);
-  if (!doc) return Error{doc.take_error()};
+  if (!doc) return error(doc.take_error());
   auto platforms = doc->find("platforms");
   if (platforms == doc->end() || !platforms->is_object())
     return error("the update manifest does not read: `platforms` is missing");

@@ -112,7 +112,7 @@ Result<void> verify_digest(const PublicKey& key, const Signature& signature,
 
 Result<void> verify_file(const PublicKey& key, std::string_view signature_file, const std::filesystem::path& path) {
   auto sig = read_signature(signature_file);
-  if (!sig) return Error{sig.take_error()};
+  if (!sig) return error(sig.take_error());
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) return error(platform::errno_text(errno));
   Blake2b512 hash;

@@ -157,12 +157,12 @@ class UpdaterPlugin : public Plugin {
   };
   static Result<Request> request(const Invocation& inv, bool with_channel) {
     auto rid = arg_int(inv, "rid");
-    if (!rid) return Error{rid.take_error()};
+    if (!rid) return error(rid.take_error());
     if (*rid < 0) return error(invalid_arg(inv.command, "rid", "expected an update id"));
     Request r{static_cast<std::uint64_t>(*rid), std::nullopt};
     if (with_channel) {
       auto ch = channel_arg(inv, "onEvent");
-      if (!ch) return Error{ch.take_error()};
+      if (!ch) return error(ch.take_error());
       r.channel = std::move(*ch);
     }
     return r;
@@ -176,14 +176,14 @@ class UpdaterPlugin : public Plugin {
   };
   static Result<Downloaded> download_for(const std::shared_ptr<State>& st, const Request& req) {
     auto exe = current_executable();
-    if (!exe) return Error{exe.take_error()};
+    if (!exe) return error(exe.take_error());
     st->sweep(*exe);
     auto p = st->take(req.rid);
-    if (!p) return Error{p.take_error()};
+    if (!p) return error(p.take_error());
     auto staged = st->updater().download(p->update, channel_events(*req.channel), *exe);
     if (!staged) {
       st->release(req.rid, p->staged);
-      return Error{staged.take_error()};
+      return error(staged.take_error());
     }
     finished(*req.channel);
     return Downloaded{std::move(*p), std::move(*exe), std::move(*staged)};
@@ -216,7 +216,7 @@ class UpdaterPlugin : public Plugin {
         return responder.reject("this update has not been downloaded");
       }
       auto exe = current_executable();
-      auto r = exe ? st->updater().install(p->update, *p->staged, *exe) : Result<void>(Error{exe.error()});
+      auto r = exe ? st->updater().install(p->update, *p->staged, *exe) : Result<void>(error(exe.error()));
       // The staged file is gone either way: installed, or removed by the failed install.
       st->release(rid, exe ? std::nullopt : p->staged);
       if (!r) return responder.reject(r.take_error());

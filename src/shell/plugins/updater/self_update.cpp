@@ -17,12 +17,12 @@ Result<std::optional<Update>> Updater::check() const {
   if (!current_.ok())
     return error("the program's own version \"" + settings_.current_version + "\" is not a semantic version");
   auto body = fetch_text(settings_.https, settings_.endpoint, kMaxManifestBytes);
-  if (!body) return Error{body.take_error()};
+  if (!body) return error(body.take_error());
   auto manifest = read_manifest(*body);
-  if (!manifest) return Error{manifest.take_error()};
+  if (!manifest) return error(manifest.take_error());
   if (compare(manifest->parsed, *current_) <= 0) return std::optional<Update>{};
   auto package = read_package(*body, settings_.platform);
-  if (!package) return Error{package.take_error()};
+  if (!package) return error(package.take_error());
   Update u;
   u.version = std::move(manifest->version);
   u.current_version = settings_.current_version;
@@ -37,10 +37,10 @@ Result<std::filesystem::path> Updater::download(const Update& update, const Down
   // Refuse a plain-http package before a file is made.
   if (!is_https_url(update.package.url)) return error("the update address is not https: " + update.package.url);
   auto staged = create_staged_file(executable.parent_path(), executable.filename().string());
-  if (!staged) return Error{staged.take_error()};
+  if (!staged) return error(staged.take_error());
   auto fetched =
       fetch_to_file(settings_.https, update.package.url, staged->file.get(), events, settings_.max_package_bytes);
-  if (!fetched) return Error{fetched.take_error()};
+  if (!fetched) return error(fetched.take_error());
   if (std::fclose(staged->file.release()) != 0) return error(platform::errno_text(errno));
   return staged->keep();
 }
@@ -59,7 +59,7 @@ Result<void> Updater::install(const Update& update, const std::filesystem::path&
 Result<void> Updater::download_and_install(const Update& update, const DownloadEvents& events,
                                            const std::filesystem::path& executable) const {
   auto staged = download(update, events, executable);
-  if (!staged) return Error{staged.take_error()};
+  if (!staged) return error(staged.take_error());
   return install(update, *staged, executable);
 }
 
