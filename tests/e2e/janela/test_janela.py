@@ -231,9 +231,10 @@ class Janela(Base):
                 x.ctrl_tecla(tecla)
             esperar(lambda: len(self.t.executar("return __zoom.teclas")) == 6, 5, descricao="as teclas na página")
             self.assertEqual(self.t.executar("return __zoom.teclas"), ["=", "-", "+", "=", "-", "="])
-            # The barrier: two presses of Shift, the second sent once the first has reached the page.
-            # The web view hands the page one key at a time and the next only when the shell has done
-            # with the one before, so a zoom that any Ctrl key above caused has reached the page first.
+            # The barrier: two presses of Shift, the second once the first has reached the page. The web
+            # view hands the page one key at a time, the next when the page has answered for the one
+            # before, in the same step as the shell's own handling of that one: so a zoom that the shell
+            # made of any Ctrl key above has reached the page before the second press.
             self.t.executar("addEventListener('keydown', e => { if (e.key === 'Shift') __zoom.shift++; }, true);"
                             " __zoom.shift = 0;")
             for n in (1, 2):
