@@ -9,7 +9,7 @@
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${TORVANEL_BUILD_TESTE:-$raiz/build-teste}"
-TORVANEL_ALVOS="torvanel bench_janela_referencia" bash "$raiz/scripts/compilar" "$build" -DTORVANEL_TESTE=ON >/dev/null
+TORVANEL_ALVOS="torvanel bench_janela_referencia" bash "$raiz/scripts/compilar" "$build" -DTORVANEL_TESTE=ON -DTORVANEL_BENCH=ON >/dev/null
 xvfb_pid=""
 numero=$(mktemp)
 trap '[ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; rm -f "$numero"' EXIT

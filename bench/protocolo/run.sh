@@ -36,7 +36,7 @@ PY
 # build (configured when missing; only the launcher and the signer are built), under a private
 # Xvfb when there is no display.
 teste="${TORVANEL_BUILD_TESTE:-$raiz/build-teste}"
-TORVANEL_ALVOS="torvanel torvanel-assinar bench_protocolo_janela_nua" bash "$raiz/scripts/compilar" "$teste" -DTORVANEL_TESTE=ON >/dev/null
+TORVANEL_ALVOS="torvanel torvanel-assinar bench_protocolo_janela_nua" bash "$raiz/scripts/compilar" "$teste" -DTORVANEL_TESTE=ON -DTORVANEL_BENCH=ON >/dev/null
 export TORVANEL_BINARIOS="$teste" TORVANEL_EXECUTAVEL="$teste/src/main/torvanel" PYTHONDONTWRITEBYTECODE=1
 if [ -z "${DISPLAY:-}" ]; then
   numero=$(mktemp)

@@ -7,7 +7,6 @@ target_sources(jogo PRIVATE
   download.cpp
   endereco.cpp
   razoes_http.cpp)
-pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET GLOBAL libidn2)
 target_link_libraries(jogo PUBLIC shell_curl PkgConfig::IDN2)
 set_source_files_properties(download.cpp PROPERTIES
   COMPILE_DEFINITIONS "TORVANEL_HOST_DOWNLOAD=\"${TORVANEL_HOST_DOWNLOAD}\"")

@@ -7,7 +7,6 @@ import http.server
 import os
 import subprocess
 import threading
-import time
 import unittest
 
 from torvanel_e2e import (BINARIOS, EXECUTAVEL, FONTE, GerenteJanelas, Perfil, Torvanel, esperar,
@@ -68,6 +67,13 @@ class EntradaX:
         self.xt.XTestFakeMotionEvent(self.d, -1, x, y, 0)
         self.x11.XSync(self.d, 0)
 
+    def tecla(self, nome):
+        """The key of keysym `nome`, pressed and let go."""
+        codigo = self.x11.XKeysymToKeycode(self.d, self.x11.XStringToKeysym(nome.encode()))
+        for baixo in (1, 0):
+            self.xt.XTestFakeKeyEvent(self.d, codigo, baixo, 0)
+        self.x11.XSync(self.d, 0)
+
     def ctrl_tecla(self, nome):
         """Ctrl with the key of keysym `nome` ("equal", "minus", "KP_Add", ...)."""
         ctrl = self.x11.XKeysymToKeycode(self.d, self.x11.XStringToKeysym(b"Control_L"))
@@ -103,7 +109,7 @@ class Base(unittest.TestCase):
     def setUpClass(cls):
         cls.t = Torvanel()
         cls.t.iniciar()
-        cls.t.esperar_pagina("launcher.html")
+        cls.t.esperar_inicio()
         cls.pid = esperar(lambda: cls.t.pids_launcher(), 10, descricao="o processo")[0]
 
     @classmethod
@@ -165,29 +171,29 @@ class Janela(Base):
         self.assertEqual(ausente, 404)
 
     def test_tamanho_minimo_vale_e_nao_ha_maximo(self):
+        def tamanho(w, h):
+            return self.t.executar_async(
+                "ponte.window.getCurrentWindow().setSize(new ponte.window.LogicalSize(arguments[0], arguments[1]))"
+                ".then(() => done('ok'), done)", w, h)
         try:
-            self.t.definir_retangulo(width=500, height=300)
-            time.sleep(0.3)
-            self.assertEqual(self.interno(), (960, 540))
-            r = self.t.executar_async(
-                "ponte.window.getCurrentWindow().setSize(new ponte.window.LogicalSize(400, 200))"
-                ".then(() => done('ok'), done)")
-            self.assertEqual(r, "ok")
-            time.sleep(0.3)
-            self.assertEqual(self.interno(), (960, 540))
+            # Each request below the minimum starts from the configured size: the page sees the window
+            # shrink to the minimum, and no further, as the outcome of that request.
+            for pedir in (lambda: self.t.definir_retangulo(width=500, height=300), lambda: tamanho(400, 200)):
+                self.assertEqual(self.interno(), (1280, 720))
+                pedir()
+                esperar(lambda: self.interno() == (960, 540), 5, descricao="960x540")
+                self.assertEqual(tamanho(1280, 720), "ok")
+                esperar(lambda: self.interno() == (1280, 720), 5, descricao="1280x720")
             for w, h in ((1600, 900), (1920, 1080), (2400, 1300)):
-                self.t.executar_async(
-                    f"ponte.window.getCurrentWindow().setSize(new ponte.window.LogicalSize({w}, {h}))"
-                    ".then(() => done('ok'), done)")
+                self.assertEqual(tamanho(w, h), "ok")
                 esperar(lambda: self.interno() == (w, h), 5, descricao=f"{w}x{h}")
         finally:
-            self.t.executar_async("ponte.window.getCurrentWindow().setSize(new ponte.window.LogicalSize(1280, 720))"
-                                  ".then(() => done('ok'), done)")
+            tamanho(1280, 720)
             esperar(lambda: self.interno() == (1280, 720), 5, descricao="1280x720")
 
     def test_centralizar(self):
         self.t.definir_retangulo(x=0, y=0)
-        esperar(lambda: self.janela()["x"] == 0, 5, descricao="a janela no canto")
+        esperar(lambda: (self.janela()["x"], self.janela()["y"]) == (0, 0), 5, descricao="a janela no canto")
         self.assertEqual(self.t.invocar("plugin:window|center"), {"ok": None})
         w, h = tamanho_tela()
         esperar(lambda: (self.janela()["x"], self.janela()["y"]) == ((w - 1280) // 2, (h - 720) // 2), 5,
@@ -205,27 +211,38 @@ class Janela(Base):
         j = self.janela()
         x = EntradaX()
         try:
-            for dx in (0, 1, 2, 3):
-                x.mover(j["x"] + 600 + dx, j["y"] + 300)
-                time.sleep(0.1)
-            esperar(lambda: self.t.executar("return __zoom.ponteiro"), 5, descricao="o ponteiro na página")
+            passos = iter(range(1000))
+
+            # The pointer moves a pixel at a time over the page until the page has seen it.
+            def ponteiro():
+                x.mover(j["x"] + 600 + next(passos) % 4, j["y"] + 300)
+                return self.t.executar("return __zoom.ponteiro")
+            esperar(ponteiro, 5, 0.1, descricao="o ponteiro na página")
 
             # The first turns after the pointer has entered do not reach the page: the wheel turns,
             # one notch at a time, until the page has seen three.
             def tres_voltas():
                 x.ctrl_roda(4, 1)
-                time.sleep(0.1)
                 return self.t.executar("return __zoom.rodas") >= 3
-            esperar(tres_voltas, 10, descricao="a roda na página")
+            esperar(tres_voltas, 10, 0.1, descricao="a roda na página")
             # The keys go to the window under the pointer: Ctrl with = (the + key without Shift),
             # with -, and with the keypad's + and -.
             for tecla in ("equal", "minus", "KP_Add", "equal", "KP_Subtract", "equal"):
                 x.ctrl_tecla(tecla)
+            esperar(lambda: len(self.t.executar("return __zoom.teclas")) == 6, 5, descricao="as teclas na página")
+            self.assertEqual(self.t.executar("return __zoom.teclas"), ["=", "-", "+", "=", "-", "="])
+            # The barrier: two presses of Shift, the second once the first has reached the page. The web
+            # view hands the page one key at a time, the next when the page has answered for the one
+            # before, in the same step as the shell's own handling of that one: so a zoom that the shell
+            # made of any Ctrl key above has reached the page before the second press.
+            self.t.executar("addEventListener('keydown', e => { if (e.key === 'Shift') __zoom.shift++; }, true);"
+                            " __zoom.shift = 0;")
+            for n in (1, 2):
+                x.tecla("Shift_L")
+                esperar(lambda: self.t.executar("return __zoom.shift") == n, 5, descricao="Shift na página")
         finally:
             x.fechar()
-        esperar(lambda: len(self.t.executar("return __zoom.teclas")) == 6, 5, descricao="as teclas na página")
-        self.assertEqual(self.t.executar("return __zoom.teclas"), ["=", "-", "+", "=", "-", "="])
-        time.sleep(0.3)
+        self.t.quadros()
         self.assertEqual(self.t.executar(zoom), antes)
 
     def test_operacao_fora_das_treze_e_recusada_e_a_janela_fica_igual(self):
@@ -241,7 +258,7 @@ class Janela(Base):
                                        e => done([Object.keys(w), 'rejected:' + e]));""")
         self.assertEqual(r, [["label", "setFullscreen", "setSize", "center", "close"],
                              "rejected:plugin:process|exit not allowed"])
-        time.sleep(0.3)
+        self.t.quadros()
         self.assertEqual(self.janela(), antes)
         self.assertIn(self.pid, self.t.pids_launcher())
 
@@ -261,6 +278,7 @@ class Janela(Base):
         ]
         for cmd, args, erro in casos:
             self.assertEqual(self.t.invocar(cmd, args), {"erro": erro}, cmd)
+        self.t.quadros()
         self.assertEqual(self.interno(), (1280, 720))
 
     def test_eventos_chegam_em_ordem_com_o_payload_e_param_ao_desescutar(self):
@@ -334,15 +352,22 @@ class PaginaRemota(ComFixtures):
             self.assertEqual(self.t.invocar(cmd, args), {"erro": f"{cmd} not allowed"}, cmd)
         for cmd in COMANDOS:
             self.assertEqual(self.t.invocar(cmd, {"api": "https://x.test", "cfg": {}}), {"erro": f"{cmd} not allowed"})
-        # A request written by hand, claiming to come from a local page, is judged by the real address.
+        # A request written by hand, claiming to come from a local page, is judged by the real address:
+        # the page's own request, rewritten with that claim before the bridge sends it, is refused.
         r = self.t.executar_async("""
-            const id = 1e9;
-            document.dispatchEvent(new CustomEvent('ponte:pedido', {detail: JSON.stringify(
-              {n: 'falso', id, cmd: 'plugin:window|set_size', args: {width: 1000, height: 600},
-               url: 'app://localhost/launcher.html'})}));
-            setTimeout(() => done([innerWidth, innerHeight]), 500);""")
-        self.assertEqual(r, [1280, 720])
-        time.sleep(0.3)
+            const trocar = (e) => {
+              e.stopImmediatePropagation();
+              removeEventListener('ponte:pedido', trocar, true);
+              const m = JSON.parse(e.detail);
+              m.url = 'app://localhost/launcher.html';
+              document.dispatchEvent(new CustomEvent('ponte:pedido', {detail: JSON.stringify(m)}));
+            };
+            addEventListener('ponte:pedido', trocar, true);
+            ponte.invoke('plugin:window|set_size', {width: 1000, height: 600})
+              .then(v => done({ok: v === undefined ? null : v}), e => done({erro: e}));""")
+        self.assertEqual(r, {"erro": "plugin:window|set_size not allowed"})
+        self.t.quadros()
+        self.assertEqual(self.interno(), (1280, 720))
         self.assertEqual(self.janela(), antes)
         self.assertIn(self.pid, self.t.pids_launcher())
         self.voltar_ao_inicio()
@@ -357,6 +382,7 @@ class PaginaRemota(ComFixtures):
             document.body.appendChild(f);""", self.origem + "/quadro.html")
         self.assertEqual(r, {"ponte": "undefined", "manipuladores": "undefined", "paiPonte": "bloqueado",
                              "paiDocumento": "bloqueado"})
+        self.t.quadros()
         self.assertEqual(self.interno(), (1280, 720))
 
 
@@ -547,7 +573,7 @@ class SemTela(unittest.TestCase):
 class TelaCheia(unittest.TestCase):
     def test_tela_cheia_liga_e_desliga(self):
         with GerenteJanelas(), Torvanel() as t:
-            t.esperar_pagina("launcher.html")
+            t.esperar_inicio()
             w, h = tamanho_tela()
             interno = lambda: tuple(t.executar("return [innerWidth, innerHeight]"))
             self.assertEqual(t.executar_async("ponte.window.getCurrentWindow().setFullscreen(true).then(() => done('ok'), done)"), "ok")

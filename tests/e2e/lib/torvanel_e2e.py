@@ -318,6 +318,48 @@ class Torvanel:
                 return False
         return esperar(pronto, segundos, 0.1, f"a página {final}")
 
+    def esperar_inicio(self, segundos=20):
+        """Waits until the launcher page has loaded and its start-up has made its window calls and had
+        them answered (it restores the stored mode and size, then centres the window): a test that
+        moves or sizes the window after this is not undone by a late centring."""
+        self.esperar_pagina("launcher.html", segundos)
+        # The start-up fills the server selector and starts restoring the window in one step.
+        esperar(lambda: self.executar("return document.getElementById('srvSel').options.length > 0"), segundos,
+                0.05, "o início da página")
+        r = self.executar_async(_FIM_DAS_CHAMADAS_DE_JANELA)
+        if r != "ok":
+            raise RuntimeError(f"esperando as chamadas de janela da página: {r}")
+
+    def quadros(self, n=2):
+        """Waits for `n` frames of the page. In WebKitGTK the page's next frame waits for the window's
+        next paint, which comes after its layout (where GTK sends a size asked for to the X server) and,
+        when the size changes, after the X server's configure event: a size the shell was asked for
+        before this call shows in the page's innerWidth and innerHeight after one frame, and whatever
+        the shell sent the X server before it has been done. The barrier after a refused or
+        ineffective call, before checking that nothing changed."""
+        self.executar_async("let n = arguments[0]; const f = () => (n-- > 0 ? requestAnimationFrame(f) : done(null)); f();",
+                            n)
+
+
+# Window calls are answered on the shell's main thread in the order they came, and a page makes the
+# next call of a sequence when the answer to the previous one arrives, before the answer to any later
+# call is delivered: so a round trip through the bridge during which the page made no window call
+# ends after the last call of every sequence that was under way when it started.
+_FIM_DAS_CHAMADAS_DE_JANELA = """
+    let vistas = 0;
+    const ver = (e) => {
+      try { if (String(JSON.parse(e.detail).cmd).startsWith('plugin:window|')) vistas++; } catch (_) {}
+    };
+    addEventListener('ponte:pedido', ver, true);
+    (async () => {
+      for (let i = 0; i < 50; i++) {
+        const antes = vistas;
+        await ponte.invoke('plugin:event|emit', {event: 'e2e-barreira', payload: null});
+        if (vistas === antes) return 'ok';
+      }
+      return 'a página não parou de chamar operações de janela';
+    })().then(r => r, e => 'erro: ' + e).then(r => { removeEventListener('ponte:pedido', ver, true); done(r); });"""
+
 
 def janelas_x_do_processo(pid, titulo=None):
     """The top-level X windows of process `pid` (by _NET_WM_PID), optionally only those named

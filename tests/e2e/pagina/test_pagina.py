@@ -26,8 +26,8 @@ def clicar(t, seletor):
 
 
 def pronta(t):
-    """Waits for the start-up flows: news cards, the selector and the self-update line."""
-    t.esperar_pagina("launcher.html")
+    """Waits for the start-up flows: the window calls, news cards, the selector and the self-update line."""
+    t.esperar_inicio()
     e2e.esperar(lambda: t.executar(
         "return document.querySelectorAll('#lista .nov').length > 0"
         " && document.getElementById('srvSel').options.length > 0"
