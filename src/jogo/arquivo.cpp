@@ -27,17 +27,11 @@ std::optional<std::string> sha256_de_arquivo(const std::filesystem::path& caminh
   }
 }
 
-Resultado<void> ArquivoEscrita::criar(const std::filesystem::path& caminho) { return f_.create(caminho); }
-
-Resultado<void> ArquivoEscrita::escrever(std::string_view bytes) { return f_.write(bytes); }
-
-Resultado<void> ArquivoEscrita::fechar() { return f_.close(); }
-
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view bytes) {
-  ArquivoEscrita f;
-  if (auto r = f.criar(caminho); !r) return r;
-  if (auto r = f.escrever(bytes); !r) return r;
-  return f.fechar();
+  shell::platform::OutputFile f;
+  if (auto r = f.create(caminho); !r) return r;
+  if (auto r = f.write(bytes); !r) return r;
+  return f.close();
 }
 
 }  // namespace jogo

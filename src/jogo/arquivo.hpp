@@ -34,19 +34,6 @@ Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::ui
 std::optional<std::string> sha256_de_arquivo(const std::filesystem::path& caminho, std::span<char> bloco,
                                              std::stop_token parar = {});
 
-// A file created or truncated for writing, each write going straight to the system (no buffer
-// of our own). Closed by `fechar` or, ignoring the outcome, on destruction.
-class ArquivoEscrita {
- public:
-  Resultado<void> criar(const std::filesystem::path& caminho);
-  // Writes all of `bytes`.
-  Resultado<void> escrever(std::string_view bytes);
-  Resultado<void> fechar();
-
- private:
-  shell::platform::OutputFile f_;
-};
-
 // Creates or truncates `caminho` and writes `bytes` whole.
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view bytes);
 

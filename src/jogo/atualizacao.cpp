@@ -121,33 +121,33 @@ Resultado<void> baixar_arquivo(CorridaAtualizacao& c, ConferenciaGuardados& guar
 
   fs::path temporario = alvo;
   temporario += ".baixando";
-  ArquivoEscrita arquivo;
-  if (auto r = arquivo.criar(temporario); !r) return r;
+  shell::platform::OutputFile arquivo;
+  if (auto r = arquivo.create(temporario); !r) return r;
 
   Sha256 hash;
   std::uint64_t recebido = 0;
   for (;;) {
     auto pedaco = resposta->proximo_pedaco();
     if (!pedaco) {
-      (void)arquivo.fechar();
+      (void)arquivo.close();
       return error(pedaco.take_error());
     }
     if (!*pedaco) break;
     const std::string_view bytes = **pedaco;
     recebido += bytes.size();
     if (recebido > entrada.tamanho) {
-      (void)arquivo.fechar();
+      (void)arquivo.close();
       remover_sem_falha(temporario);
       return error(entrada.caminho + " veio maior que o esperado: descartado");
     }
     hash.atualizar(bytes);
-    if (auto r = arquivo.escrever(bytes); !r) {
-      (void)arquivo.fechar();
+    if (auto r = arquivo.write(bytes); !r) {
+      (void)arquivo.close();
       return r;
     }
     progresso(c, c.feito + recebido, i);
   }
-  if (auto r = arquivo.fechar(); !r) return r;
+  if (auto r = arquivo.close(); !r) return r;
   if (recebido != entrada.tamanho || hash.fim() != entrada.sha256) {
     remover_sem_falha(temporario);
     return error(entrada.caminho + " não passou na conferência (hash): descartado. A versão instalada continua.");

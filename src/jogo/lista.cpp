@@ -326,7 +326,7 @@ constexpr std::array<std::string_view, 3> campos_arquivo{"caminho", "sha256", "t
 constexpr std::array<std::string_view, 4> campos_manifesto{"formato", "versao", "gerado", "arquivos"};
 
 // Nesting levels: the document 1, `arquivos` 2, each Arquivo 3.
-Falha ler_arquivo(od::value e, Arquivo& a) {
+Falha ler_entrada(od::value e, Arquivo& a) {
   return ler_registro(e, 3, campos_arquivo, esperado_arquivo(), [&a](std::size_t i, od::value v) -> Falha {
     switch (i) {
       case 0: return ler_texto(v, a.caminho);
@@ -344,7 +344,7 @@ Falha ler_arquivos(od::value e, std::vector<Arquivo>& arquivos) {
     od::value item;
     if (const auto erro = std::move(resultado).get(item)) return falha_json(erro);
     Arquivo arq;
-    if (Falha f = ler_arquivo(item, arq)) return "arquivo " + std::to_string(arquivos.size()) + ": " + *f;
+    if (Falha f = ler_entrada(item, arq)) return "arquivo " + std::to_string(arquivos.size()) + ": " + *f;
     arquivos.push_back(std::move(arq));
   }
   return {};

@@ -125,7 +125,7 @@ TEST(ArquivoLocal, GravarTruncaEDizPorQueFalhou) {
   EXPECT_EQ(jogo::gravar_arquivo(t / "fifo", "x").error(), "No such device or address (os error 6)");
 
   // A write that the device refuses.
-  jogo::ArquivoEscrita cheio;
-  ASSERT_TRUE(cheio.criar("/dev/full").ok());
-  EXPECT_EQ(cheio.escrever("x").error(), "No space left on device (os error 28)");
+  shell::platform::OutputFile cheio;
+  ASSERT_TRUE(cheio.create("/dev/full").ok());
+  EXPECT_EQ(cheio.write("x").error(), "No space left on device (os error 28)");
 }
