@@ -12,7 +12,7 @@ std::string texto_erro_sistema(const std::error_code& ec) {
 
 std::string texto_erro_sistema(int codigo_errno) { return shell::platform::errno_text(codigo_errno); }
 
-Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite) {
+Resultado<shell::ByteBuffer> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite) {
   return shell::platform::read_file(caminho, limite);
 }
 

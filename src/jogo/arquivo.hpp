@@ -24,8 +24,9 @@ std::string texto_erro_sistema(const std::error_code& ec);
 std::string texto_erro_sistema(int codigo_errno);
 
 // The whole of a regular file of at most `limite` bytes, or why it could not be read: the
-// system's text, "not a regular file" or "file larger than <limite> bytes".
-Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite);
+// system's text, "not a regular file" or "file larger than <limite> bytes". A large file comes in
+// pages that the system may back with huge pages (shell::ByteBuffer).
+Resultado<shell::ByteBuffer> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite);
 
 // The SHA-256 of a regular file of at most `limite` bytes in lower-case hex, read in blocks;
 // nothing when it cannot be read whole (missing, not a regular file, too large, a read error).

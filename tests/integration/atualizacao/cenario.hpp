@@ -50,7 +50,7 @@ inline void escrever(const fs::path& p, std::string_view bytes) {
 
 inline std::string ler(const fs::path& p) {
   auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
-  return r ? *r : "<" + r.error() + ">";
+  return r ? std::string(r->view()) : "<" + r.error() + ">";
 }
 
 inline std::set<std::string> nomes(const fs::path& pasta) {

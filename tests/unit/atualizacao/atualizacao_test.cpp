@@ -25,7 +25,7 @@ void escrever(const fs::path& p, const std::string& bytes) { std::ofstream(p, st
 
 std::string ler(const fs::path& p) {
   auto r = jogo::ler_arquivo(p, jogo::tamanho_maximo_documento);
-  return r ? *r : "<" + r.error() + ">";
+  return r ? std::string(r->view()) : "<" + r.error() + ">";
 }
 
 std::set<std::string> nomes(const fs::path& pasta) {
