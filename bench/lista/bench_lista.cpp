@@ -51,9 +51,10 @@ void verificar(benchmark::State& estado) {
   estado.counters["bytes_lista"] = static_cast<double>(l.bytes.size());
 }
 
-// The floor of verificar_lista: what the machine needs for the same bytes, the Ed25519 check of the
-// signature over them (libsodium, as the reader) and a simdjson DOM parse of the whole document
-// with a parser kept between calls (as the reader keeps its own).
+// The floor of verificar_lista: what the machine needs for the same bytes and the same result, the
+// Ed25519 check of the signature over them (libsodium, as the reader) and a simdjson DOM parse of
+// the whole document (a parser kept between calls, as the reader keeps its own) whose entries are
+// copied out, without any of the list's rules.
 void piso_verificar(benchmark::State& estado) {
   const ListaAssinada l = lista_de(static_cast<int>(estado.range(0)));
   std::uint8_t chave[crypto_sign_PUBLICKEYBYTES];
@@ -70,12 +71,17 @@ void piso_verificar(benchmark::State& estado) {
       estado.SkipWithError("a assinatura do benchmark não confere");
       break;
     }
-    simdjson::dom::element documento;
-    if (parser.parse(l.bytes.data(), l.bytes.size()).get(documento) != simdjson::SUCCESS) {
+    simdjson::dom::array lidos;
+    if (parser.parse(l.bytes.data(), l.bytes.size())["arquivos"].get(lidos) != simdjson::SUCCESS) {
       estado.SkipWithError("a lista do benchmark não é JSON");
       break;
     }
-    benchmark::DoNotOptimize(documento);
+    std::vector<jogo::Arquivo> arquivos;
+    for (simdjson::dom::object a : lidos) {
+      arquivos.push_back({std::string(std::string_view(a["caminho"])), std::string(std::string_view(a["sha256"])),
+                          std::uint64_t(a["tamanho"])});
+    }
+    benchmark::DoNotOptimize(arquivos.data());
   }
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # verificar_lista of 2,000 and 20,000 entries (median) against its floor measured in the same run
-# (the Ed25519 check over the same bytes and a simdjson DOM parse of them), and sha256_hex of 64 MiB
-# against `openssl speed -evp sha256` on the same machine (ratio of throughputs, openssl's over
-# ours). Only the ratios are judged.
+# (the Ed25519 check over the same bytes and a simdjson DOM parse of them whose entries are copied
+# out), and sha256_hex of 64 MiB against `openssl speed -evp sha256` on the same machine (ratio of
+# throughputs, openssl's over ours). Only the ratios are judged.
 # The build folder: first argument, else TORVANEL_BUILD, else build-bench.
 set -euo pipefail
 pasta="$(realpath "${1:-${TORVANEL_BUILD:-build-bench}}")"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "apoio/app_gravador.hpp"
@@ -77,23 +78,34 @@ void piso(benchmark::State& st, const std::string Cenario::*armazenado) {
   // The list and its signature in memory: only verificar_lista of them is in the floor.
   auto lista = jogo::ler_arquivo(pasta / "instalado.json", jogo::tamanho_maximo_documento);
   auto sig = jogo::ler_arquivo(pasta / "instalado.sig", jogo::tamanho_maximo_assinatura);
-  // The file's bytes go to a buffer whose pages were touched before the timing: no page faults.
-  std::string memoria(jogo::tamanho_maximo_arquivo + 1, '\0');
-  for (auto _ : st) {
-    auto m = jogo::verificar_lista(*lista, *sig);
-    if (!m) st.SkipWithError("lista não verifica");
+  // The file goes into a buffer that already held it before the timing: no page faults, and in a
+  // virtual machine that shadows page tables, no first write of the kernel's copy either (which
+  // costs about as much as a fault even after the program itself wrote the page).
+  std::string memoria(jogo::tamanho_maximo_arquivo + 1, '\x5a');
+  const auto ler = [&]() -> std::optional<std::string_view> {
     auto f = shell::platform::InputFile::open(c.*armazenado, jogo::tamanho_maximo_arquivo);
-    if (!f) {
-      st.SkipWithError("arquivo não abre");
-      break;
-    }
+    if (!f) return std::nullopt;
     std::size_t lidos = 0;
     for (;;) {
       auto n = f->read(memoria.data() + lidos, memoria.size() - lidos);
-      if (!n || *n == 0) break;
+      if (!n) return std::nullopt;
+      if (*n == 0) return std::string_view(memoria.data(), lidos);
       lidos += *n;
     }
-    benchmark::DoNotOptimize(jogo::sha256_hex(std::string_view(memoria.data(), lidos)));
+  };
+  if (!ler()) {
+    st.SkipWithError("arquivo não abre");
+    return;
+  }
+  for (auto _ : st) {
+    auto m = jogo::verificar_lista(*lista, *sig);
+    if (!m) st.SkipWithError("lista não verifica");
+    auto dados = ler();
+    if (!dados) {
+      st.SkipWithError("arquivo não abre");
+      break;
+    }
+    benchmark::DoNotOptimize(jogo::sha256_hex(*dados));
   }
 }
 
