@@ -26,7 +26,7 @@ from cenario_jogo import e2e  # noqa: E402
 
 MIB = 1024 * 1024
 TAMANHO = 64 * MIB
-RODADAS = int(os.environ.get("TORVANEL_BENCH_RODADAS", "5"))
+RODADAS = int(os.environ.get("TORVANEL_BENCH_RODADAS", "9"))
 # Bounds of every wait: one request, eight at once, and the whole run.
 LIMITE_UM_S = 60
 LIMITE_OITO_S = 240
@@ -131,7 +131,7 @@ def main():
     t_t, t_n = mediana("torvanel", lambda m: m[0]), mediana("nua", lambda m: m[0])
 
     def linha(nome, valor, unidade, alvo):
-        print(f"{nome}: {valor:.2f} {unidade} (target <= {alvo:g}) {'ok' if valor <= alvo else 'FALHA'}")
+        print(f"{nome}: {valor:.3f} {unidade} (target <= {alvo:g}) {'ok' if valor <= alvo else 'FALHA'}")
 
     # Times are printed for reading; the ratio to the bare window is judged.
     print(f"protocolo_pagina_64mib_mediana: {t_t:.2f} ms")

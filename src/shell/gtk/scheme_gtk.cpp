@@ -33,7 +33,7 @@ class Pending {
   }
   void answer(SchemeResponse r) {
     if (answered_.exchange(true)) return;
-    // The queue's tasks are copyable, the body is not: the task holds the response by reference.
+    // The queue's tasks must be copyable and the body is not: the task shares the response instead.
     post_to_main(
         [req = request_, resp = std::make_shared<SchemeResponse>(std::move(r))] { finish(req, std::move(*resp)); });
   }
