@@ -127,9 +127,11 @@ m_t, m_r = mediana("torvanel", 1), mediana("referencia", 1)
 def linha(nome, valor, unidade, alvo):
     print(f"{nome}: {valor:.2f} {unidade} (target <= {alvo:.2f}) {'ok' if valor <= alvo else 'FALHA'}")
 
-linha("janela_carga_torvanel_mediana", t_t, "ms", 1.1 * t_r)
+# The launcher's own figures are printed for reading; what is judged is their relation to the
+# reference measured in the same run.
+print(f"janela_carga_torvanel_mediana: {t_t:.2f} ms")
 linha("janela_carga_sobre_referencia", t_t / t_r, "x", 1.1)
-linha("janela_memoria_torvanel_mediana", m_t, "MiB", m_r + 10)
+print(f"janela_memoria_torvanel_mediana: {m_t:.2f} MiB")
 linha("janela_memoria_acima_da_referencia", m_t - m_r, "MiB", 10)
 print(f"janela_referencia: carga {t_r:.1f} ms, memória {m_r:.1f} MiB ({RODADAS} rodadas)", file=sys.stderr)
 for nome in ("torvanel", "referencia"):

@@ -1,11 +1,17 @@
 // The launcher's hot path: verificar_lista of a whole signed list (the scheme handler re-verifies
-// the installed list for every file it serves), and sha256_hex of a file held in memory.
+// the installed list for every file it serves) beside its floor, and sha256_hex of a file held in
+// memory.
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
+#include <sodium.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "assinatura.hpp"
+#include "jogo/base64.hpp"
+#include "shell/core/base64.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/lista.hpp"
 
@@ -46,6 +52,40 @@ void verificar(benchmark::State& estado) {
   estado.counters["bytes_lista"] = static_cast<double>(l.bytes.size());
 }
 
+// The floor of verificar_lista: what the machine needs for the same bytes and the same result, the
+// Ed25519 check of the signature over them (libsodium, as the reader) and a simdjson DOM parse of
+// the whole document (a parser kept between calls, as the reader keeps its own) whose entries are
+// copied out, without any of the list's rules.
+void piso_verificar(benchmark::State& estado) {
+  const ListaAssinada l = lista_de(static_cast<int>(estado.range(0)));
+  std::uint8_t chave[crypto_sign_PUBLICKEYBYTES];
+  std::uint8_t assinatura[crypto_sign_BYTES];
+  if (sodium_init() < 0 || !shell::base64_decode_into(jogo::aparar_espacos(l.chave), chave) ||
+      !shell::base64_decode_into(jogo::aparar_espacos(l.assinatura), assinatura)) {
+    estado.SkipWithError("a chave ou a assinatura do benchmark não decodifica");
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(l.bytes.data());
+  simdjson::dom::parser parser;
+  for (auto _ : estado) {
+    if (crypto_sign_verify_detached(assinatura, bytes, l.bytes.size(), chave) != 0) {
+      estado.SkipWithError("a assinatura do benchmark não confere");
+      break;
+    }
+    simdjson::dom::array lidos;
+    if (parser.parse(l.bytes.data(), l.bytes.size())["arquivos"].get(lidos) != simdjson::SUCCESS) {
+      estado.SkipWithError("a lista do benchmark não é JSON");
+      break;
+    }
+    std::vector<jogo::Arquivo> arquivos;
+    for (simdjson::dom::object a : lidos) {
+      arquivos.push_back({std::string(std::string_view(a["caminho"])), std::string(std::string_view(a["sha256"])),
+                          std::uint64_t(a["tamanho"])});
+    }
+    benchmark::DoNotOptimize(arquivos.data());
+  }
+}
+
 void sha256(benchmark::State& estado) {
   const std::string dados(64u << 20, '\x5a');
   for (auto _ : estado) {
@@ -59,6 +99,13 @@ void sha256(benchmark::State& estado) {
 
 BENCHMARK(verificar)
     ->Name("verificar_lista")
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(piso_verificar)
+    ->Name("piso_verificar_lista")
     ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# verificar_lista of 2,000 and 20,000 entries (median), and sha256_hex of 64 MiB against
-# `openssl speed -evp sha256` on the same machine (ratio of throughputs, openssl's over ours).
+# verificar_lista of 2,000 and 20,000 entries (median) against its floor measured in the same run
+# (the Ed25519 check over the same bytes and a simdjson DOM parse of them whose entries are copied
+# out), and sha256_hex of 64 MiB against `openssl speed -evp sha256` on the same machine (ratio of
+# throughputs, openssl's over ours). Only the ratios are judged.
 # The build folder: first argument, else TORVANEL_BUILD, else build-bench.
 set -euo pipefail
 pasta="$(realpath "${1:-${TORVANEL_BUILD:-build-bench}}")"
@@ -24,8 +26,14 @@ PY
 }
 
 ms() { python3 -c "import sys; print(f'{float(sys.argv[1]):.3f}')" "$1"; }
-figura verificar_lista_2000 "$(ms "$(valor verificar_lista/2000 real_time)")" ms "<=" 1
-figura verificar_lista_20000 "$(ms "$(valor verificar_lista/20000 real_time)")" ms "<=" 10
+razao() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.3f}')" "$1" "$2"; }
+for n in 2000 20000; do
+  nosso=$(valor "verificar_lista/$n" real_time)
+  piso=$(valor "piso_verificar_lista/$n" real_time)
+  echo "verificar_lista_$n: $(ms "$nosso") ms"
+  echo "piso_verificar_lista_$n: $(ms "$piso") ms"
+  figura "verificar_lista_${n}_sobre_piso" "$(razao "$nosso" "$piso")" x "<=" 1.5
+done
 
 nosso=$(valor sha256_hex_64MiB bytes_per_second)
 # openssl speed prints thousands of bytes per second; one block of 64 MiB, as sha256_hex is called.

@@ -26,7 +26,7 @@ from cenario_jogo import e2e  # noqa: E402
 
 MIB = 1024 * 1024
 TAMANHO = 64 * MIB
-RODADAS = int(os.environ.get("TORVANEL_BENCH_RODADAS", "5"))
+RODADAS = int(os.environ.get("TORVANEL_BENCH_RODADAS", "9"))
 # Bounds of every wait: one request, eight at once, and the whole run.
 LIMITE_UM_S = 60
 LIMITE_OITO_S = 240
@@ -130,19 +130,19 @@ def main():
 
     t_t, t_n = mediana("torvanel", lambda m: m[0]), mediana("nua", lambda m: m[0])
 
-    def linha(nome, valor, unidade, op, alvo):
-        ok = valor <= alvo if op == "<=" else valor > alvo
-        print(f"{nome}: {valor:.2f} {unidade} (target {op} {alvo:g}) {'ok' if ok else 'FALHA'}")
+    def linha(nome, valor, unidade, alvo):
+        print(f"{nome}: {valor:.3f} {unidade} (target <= {alvo:g}) {'ok' if valor <= alvo else 'FALHA'}")
 
-    linha("protocolo_pagina_64mib_mediana", t_t, "ms", "<=", round(1.2 * t_n, 2))
-    linha("protocolo_janela_nua_64mib_mediana", t_n, "ms", ">", 0)
-    linha("protocolo_pagina_64mib_sobre_janela_nua", t_t / t_n, "x", "<=", 1.2)
+    # Times are printed for reading; the ratio to the bare window is judged.
+    print(f"protocolo_pagina_64mib_mediana: {t_t:.2f} ms")
+    print(f"protocolo_janela_nua_64mib_mediana: {t_n:.2f} ms")
+    linha("protocolo_pagina_64mib_sobre_janela_nua", t_t / t_n, "x", 1.1)
     # The launcher's own process holds the file it read; the web process's share is the web
     # view's, bounded by the bare window's.
     ui_t = mediana("torvanel", lambda m: m[1]["ui"]) / 1024
     web_t, web_n = (mediana(n, lambda m: m[1]["web"]) / 1024 for n in ("torvanel", "nua"))
-    linha("protocolo_pagina_64mib_memoria_ui_acima_de_antes", ui_t, "MiB", "<=", 2 * TAMANHO / MIB)
-    linha("protocolo_pagina_64mib_memoria_web_acima_de_antes", web_t, "MiB", "<=", round(1.1 * web_n, 2))
+    linha("protocolo_pagina_64mib_memoria_ui_acima_de_antes", ui_t, "MiB", 2 * TAMANHO / MIB)
+    linha("protocolo_pagina_64mib_memoria_web_acima_de_antes", web_t, "MiB", round(1.1 * web_n, 2))
     (o_t, mo_t), (o_n, mo_n) = oito["torvanel"], oito["nua"]
     piso = os.environ.get("TORVANEL_PISO_64MIB_MS")
     print(f"protocolo_janela_nua_64mib: {t_n:.0f} ms"

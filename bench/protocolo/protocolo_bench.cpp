@@ -1,6 +1,7 @@
-// A scheme request for a listed file with a 2,000-entry installed list, and its floor: reading and
-// hashing the stored file plus verificar_lista of the list, called directly. Once for a 16 KiB
-// file and once for a 64 MiB one (the largest a list admits).
+// A scheme request for a listed file with a 2,000-entry installed list, and its floor: what the
+// machine needs for the same work, verificar_lista of the list held in memory and the stored file
+// read into a buffer already in memory and hashed. Once for a 16 KiB file and once for a 64 MiB one
+// (the largest a list admits).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "apoio/app_gravador.hpp"
@@ -18,6 +20,7 @@
 #include "jogo/estado.hpp"
 #include "jogo/lista.hpp"
 #include "jogo/protocolo.hpp"
+#include "shell/core/platform.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,10 +78,33 @@ void piso(benchmark::State& st, const std::string Cenario::*armazenado) {
   // The list and its signature in memory: only verificar_lista of them is in the floor.
   auto lista = jogo::ler_arquivo(pasta / "instalado.json", jogo::tamanho_maximo_documento);
   auto sig = jogo::ler_arquivo(pasta / "instalado.sig", jogo::tamanho_maximo_assinatura);
+  // The file goes into a buffer that already held it before the timing: no page faults, and in a
+  // virtual machine that shadows page tables, no first write of the kernel's copy either (which
+  // costs about as much as a fault even after the program itself wrote the page).
+  std::string memoria(jogo::tamanho_maximo_arquivo + 1, '\x5a');
+  const auto ler = [&]() -> std::optional<std::string_view> {
+    auto f = shell::platform::InputFile::open(c.*armazenado, jogo::tamanho_maximo_arquivo);
+    if (!f) return std::nullopt;
+    std::size_t lidos = 0;
+    for (;;) {
+      auto n = f->read(memoria.data() + lidos, memoria.size() - lidos);
+      if (!n) return std::nullopt;
+      if (*n == 0) return std::string_view(memoria.data(), lidos);
+      lidos += *n;
+    }
+  };
+  if (!ler()) {
+    st.SkipWithError("arquivo não abre");
+    return;
+  }
   for (auto _ : st) {
     auto m = jogo::verificar_lista(*lista, *sig);
     if (!m) st.SkipWithError("lista não verifica");
-    auto dados = jogo::ler_arquivo(c.*armazenado, jogo::tamanho_maximo_arquivo);
+    auto dados = ler();
+    if (!dados) {
+      st.SkipWithError("arquivo não abre");
+      break;
+    }
     benchmark::DoNotOptimize(jogo::sha256_hex(*dados));
   }
 }

@@ -9,7 +9,7 @@ Resultado<void> erro_em_texto(const std::error_code& ec) {
   return error(shell::platform::error_text(ec));
 }
 
-Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite) {
+Resultado<shell::ByteBuffer> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite) {
   return shell::platform::read_file(caminho, limite);
 }
 

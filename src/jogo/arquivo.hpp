@@ -24,8 +24,9 @@ namespace jogo {
 Resultado<void> erro_em_texto(const std::error_code& ec);
 
 // The whole of a regular file of at most `limite` bytes, or why it could not be read: the
-// system's text, "not a regular file" or "file larger than <limite> bytes".
-Resultado<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite);
+// system's text, "not a regular file" or "file larger than <limite> bytes". A large file comes in
+// pages that the system may back with huge pages (shell::ByteBuffer).
+Resultado<shell::ByteBuffer> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite);
 
 // The SHA-256 of a regular file of any size in lower-case hex, read to its end through `bloco`
 // (the caller's buffer, so that memory does not grow with the file). Nothing when it cannot be

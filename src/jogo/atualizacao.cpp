@@ -39,8 +39,8 @@ void remover_sem_falha(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-Resultado<std::string> baixar_inteiro_bytes(ClienteDownload& cliente, const std::string& endereco, std::size_t limite,
-                                            std::string_view excedido) {
+Resultado<shell::ByteBuffer> baixar_inteiro_bytes(ClienteDownload& cliente, const std::string& endereco,
+                                                  std::size_t limite, std::string_view excedido) {
   auto r = cliente.buscar(endereco);
   if (!r) return error(r.take_error());
   return r->ler_bytes(limite, excedido);

@@ -238,8 +238,8 @@ Resultado<std::optional<std::string_view>> RespostaDownload::proximo_pedaco() {
   return std::optional<std::string_view>();
 }
 
-Resultado<std::string> RespostaDownload::ler_bytes(std::size_t limite, std::string_view excedido) {
-  std::string tudo;
+Resultado<shell::ByteBuffer> RespostaDownload::ler_bytes(std::size_t limite, std::string_view excedido) {
+  shell::ByteBuffer tudo;
   for (;;) {
     auto p = proximo_pedaco();
     if (!p) return error(p.take_error());
@@ -252,7 +252,7 @@ Resultado<std::string> RespostaDownload::ler_bytes(std::size_t limite, std::stri
 Resultado<std::string> RespostaDownload::ler_texto(std::size_t limite, std::string_view excedido) {
   auto b = ler_bytes(limite, excedido);
   if (!b) return error(b.take_error());
-  if (shell::utf8_valid(*b)) return b;
+  if (shell::utf8_valid(*b)) return std::string(b->view());
   return shell::utf8_lossy(*b);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "jogo/resultado.hpp"
+#include "shell/core/byte_buffer.hpp"
 #include "shell/core/stall_limit.hpp"
 
 namespace jogo {
@@ -29,8 +30,9 @@ class RespostaDownload {
 
   int status() const;
   // The whole body, byte for byte; `excedido` as soon as more than `limite` bytes have come (the
-  // rest is not read, so an endless body costs at most `limite` bytes of memory).
-  Resultado<std::string> ler_bytes(std::size_t limite, std::string_view excedido);
+  // rest is not read, so an endless body costs at most `limite` bytes of memory). A large body
+  // grows in pages that the system may back with huge pages (shell::ByteBuffer).
+  Resultado<shell::ByteBuffer> ler_bytes(std::size_t limite, std::string_view excedido);
   // The same, as UTF-8 with every invalid sequence replaced by U+FFFD.
   Resultado<std::string> ler_texto(std::size_t limite, std::string_view excedido);
   // The next piece of the body (valid until the next call), or nothing at the end of the body.

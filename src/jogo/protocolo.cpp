@@ -61,9 +61,14 @@ bool token_presente(std::string_view consulta, std::string_view token) {
   }
 }
 
+// An answer with one of the fixed bodies.
+shell::SchemeResponse resposta_fixa(int status, std::string_view tipo, std::string_view corpo) {
+  return resposta(status, tipo, shell::ByteBuffer::copy_of(corpo));
+}
+
 }  // namespace
 
-shell::SchemeResponse resposta(int status, std::string_view tipo, std::string corpo) {
+shell::SchemeResponse resposta(int status, std::string_view tipo, shell::ByteBuffer corpo) {
   shell::SchemeResponse r;
   r.status = status;
   r.headers = {{"Content-Type", std::string(tipo)}, {"Cache-Control", "no-store"}};
@@ -84,7 +89,7 @@ shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_vi
   auto [caminho, consulta] = partes_endereco(url);
   caminho.remove_prefix(std::min(caminho.find_first_not_of('/'), caminho.size()));
   if (caminho.empty()) caminho = kInicio;
-  if (!caminho_valido(caminho)) return resposta(404, kTexto, std::string(kNaoEncontrado));
+  if (!caminho_valido(caminho)) return resposta_fixa(404, kTexto, kNaoEncontrado);
 
   // Estado is managed before the application runs; its absence is a program error.
   auto gerenciado = app.state().get<Estado>();
@@ -94,14 +99,14 @@ shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_vi
   // The start page only with this run's token.
   const bool inicio = caminho == kInicio;
   if (inicio && !token_presente(consulta, estado->token)) {
-    return resposta(403, kHtml, std::string(kPaginaRecusa));
+    return resposta_fixa(403, kHtml, kPaginaRecusa);
   }
 
   // The installed list, verified anew, and the entry for the path.
   auto pasta = pasta_jogo(app);
-  if (!pasta) return resposta(500, kTexto, "erro");
+  if (!pasta) return resposta_fixa(500, kTexto, "erro");
   auto lista = ler_instalado(*pasta);
-  if (!lista) return resposta(403, kHtml, std::string(kPaginaRecusa));
+  if (!lista) return resposta_fixa(403, kHtml, kPaginaRecusa);
   const Arquivo* item = nullptr;
   for (const auto& a : lista->arquivos) {
     if (a.caminho == caminho) {
@@ -109,20 +114,21 @@ shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_vi
       break;
     }
   }
-  if (item == nullptr) return resposta(404, kTexto, std::string(kNaoEncontrado));
+  if (item == nullptr) return resposta_fixa(404, kTexto, kNaoEncontrado);
 
   // The stored file, hashed again: the disk may have changed since it was stored. Read up to the
   // largest size a list admits, so that a grown file is still told as altered. What is served is
   // the very buffer that was hashed, so a file changed after this read cannot slip through.
   auto dados = ler_arquivo(*pasta / "arquivos" / item->sha256, tamanho_maximo_arquivo);
-  if (!dados) return resposta(404, kTexto, std::string(kFaltando));
-  if (sha256_hex(*dados) != item->sha256) return resposta(500, kTexto, std::string(kAlterado));
+  if (!dados) return resposta_fixa(404, kTexto, kFaltando);
+  if (sha256_hex(*dados) != item->sha256) return resposta_fixa(500, kTexto, kAlterado);
 
   // The file as read; the start page with the settings script that jogo_abrir prepared in front
   // of it (the page copied once, behind the script, in the body).
   if (!inicio) return resposta(200, tipo_conteudo(caminho), std::move(*dados));
-  dados->insert(0, estado->script());
-  return resposta(200, kHtml, std::move(*dados));
+  auto pagina = shell::ByteBuffer::copy_of(estado->script());
+  pagina.append(*dados);
+  return resposta(200, kHtml, std::move(pagina));
 }
 
 void protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req, shell::SchemeResponder responder) {

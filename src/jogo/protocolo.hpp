@@ -21,7 +21,7 @@ void protocolo_jogo(const shell::SchemeContext& ctx, shell::SchemeRequest req, s
 shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_view url);
 
 // A response with exactly two headers: Content-Type `tipo`, then Cache-Control "no-store".
-shell::SchemeResponse resposta(int status, std::string_view tipo, std::string corpo);
+shell::SchemeResponse resposta(int status, std::string_view tipo, shell::ByteBuffer corpo);
 
 // The content type for a requested path, by its end: .html, .js, .json, .png, else
 // application/octet-stream.

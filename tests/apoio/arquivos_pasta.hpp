@@ -33,7 +33,7 @@ inline void escrever_arquivos(const std::filesystem::path& pasta, const std::map
 // The whole of a regular file, of any size.
 inline std::string ler(const std::filesystem::path& p) {
   auto r = shell::platform::read_file(p, std::numeric_limits<std::uint64_t>::max());
-  return r ? *r : "<" + r.error() + ">";
+  return r ? std::string(r->view()) : "<" + r.error() + ">";
 }
 
 // The names in `pasta`; none when it cannot be listed.

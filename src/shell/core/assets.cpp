@@ -61,7 +61,7 @@ SchemeResponse AssetStore::serve(const SchemeRequest& request) const {
   if (request.method != "GET" && request.method != "HEAD") {
     r.status = 405;
     r.headers = {{"Content-Type", "text/plain"}};
-    r.body = "method not allowed";
+    r.body = ByteBuffer::copy_of("method not allowed");
     return r;
   }
   const std::string key = url_path(request.url);
@@ -69,11 +69,11 @@ SchemeResponse AssetStore::serve(const SchemeRequest& request) const {
   if (!body) {
     r.status = 404;
     r.headers = {{"Content-Type", "text/plain"}};
-    r.body = "not found";
+    r.body = ByteBuffer::copy_of("not found");
     return r;
   }
   r.headers = {{"Content-Type", content_type_for(key)}};
-  if (request.method == "GET") r.body = std::move(*body);
+  if (request.method == "GET") r.body = ByteBuffer::copy_of(*body);
   return r;
 }
 

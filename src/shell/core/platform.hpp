@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/core/byte_buffer.hpp"
 #include "shell/core/result.hpp"
 
 namespace shell::platform {
@@ -108,8 +109,8 @@ class InputFile {
   std::uint64_t left_;  // bytes the bound still allows
 };
 
-// The whole of a regular file, by the rules of InputFile.
-Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_size);
+// The whole of a regular file, by the rules of InputFile, in a buffer of its size.
+Result<ByteBuffer> read_file(const std::filesystem::path& path, std::uint64_t max_size);
 
 // Removes the file at `path` if it can. Never fails: what cannot be removed stays.
 void remove_file(const std::filesystem::path& path) noexcept;
@@ -179,6 +180,16 @@ unsigned available_cores();
 // reads of several files at once cost seeks); false when it does not, or when that cannot be
 // told (a network or memory file system, a device that reports nothing).
 bool storage_rotates(const std::filesystem::path& path);
+
+// Pages for large buffers (ByteBuffer). The size of the huge pages that the system may back
+// anonymous memory with when asked (transparent huge pages set to "always" or "madvise"), or 0 when
+// it offers none. Looked up once per process.
+std::size_t huge_page_size();
+// `size` bytes (a multiple of huge_page_size(), which is not 0) of zeroed memory of their own,
+// aligned to a huge page and marked as wanting huge pages; nullptr when the system refuses them.
+void* map_huge_pages(std::size_t size) noexcept;
+// Gives back what map_huge_pages returned, with the same size.
+void unmap_huge_pages(void* pages, std::size_t size) noexcept;
 
 // 24 or 32 random bytes from the operating system's cryptographic generator, or the generator's
 // description of why it failed.

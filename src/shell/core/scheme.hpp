@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/core/app_handle.hpp"
+#include "shell/core/byte_buffer.hpp"
 
 namespace shell {
 
@@ -23,7 +24,7 @@ struct SchemeRequest {
 struct SchemeResponse {
   int status = 200;
   Headers headers;  // sent exactly as given, in order
-  std::string body;
+  ByteBuffer body;  // handed to the web view as it is, without a copy
 };
 
 struct SchemeContext {

@@ -83,7 +83,7 @@ Result<void> ShellApplication::init() {
       context_.get(), cfg.asset_scheme,
       [weak](const SchemeContext&, SchemeRequest req, SchemeResponder respond) {
         auto c = weak.lock();
-        respond(c ? c->context().assets.serve(req) : SchemeResponse{500, {}, ""});
+        respond(c ? c->context().assets.serve(req) : SchemeResponse{500, {}, {}});
       },
       core_);
   for (const auto& s : core_->schemes()) register_scheme(context_.get(), s.name, s.handler, core_);

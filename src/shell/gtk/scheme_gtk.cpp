@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "shell/core/main_queue.hpp"
@@ -26,23 +27,25 @@ class Pending {
   ~Pending() {
     if (!answered_.exchange(true)) {
       post_to_main([req = request_] {
-        finish(req, SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no response"});
+        finish(req, SchemeResponse{500, {{"Content-Type", "text/plain"}}, ByteBuffer::copy_of("no response")});
       });
     }
   }
   void answer(SchemeResponse r) {
     if (answered_.exchange(true)) return;
-    post_to_main([req = request_, resp = std::move(r)]() mutable { finish(req, std::move(resp)); });
+    // The queue's tasks must be copyable and the body is not: the task shares the response instead.
+    post_to_main(
+        [req = request_, resp = std::make_shared<SchemeResponse>(std::move(r))] { finish(req, std::move(*resp)); });
   }
 
  private:
   static void finish(const GObjectPtr<WebKitURISchemeRequest>& req, SchemeResponse r) {
-    // The body's own buffer goes to WebKit: the stream holds the string until WebKit has read it,
-    // so a large file is never copied on its way out.
+    // The body's own buffer goes to WebKit: the stream holds it until WebKit has read it, and then
+    // frees it (its pages go back to the system), so a large file is never copied on its way out.
     const auto length = static_cast<gint64>(r.body.size());
-    auto* body = new std::string(std::move(r.body));
+    auto* body = new ByteBuffer(std::move(r.body));
     GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+        body->data(), body->size(), [](gpointer p) { delete static_cast<ByteBuffer*>(p); }, body);
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     auto resp = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
@@ -92,14 +95,14 @@ void on_request(WebKitURISchemeRequest* req, gpointer data) {
   auto pending = std::make_shared<Pending>(req);
   auto core = reg->core.lock();
   if (!core || !reg->handler) {
-    pending->answer(SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no handler"});
+    pending->answer(SchemeResponse{500, {{"Content-Type", "text/plain"}}, ByteBuffer::copy_of("no handler")});
     return;
   }
   SchemeContext ctx{core, view_label(webkit_uri_scheme_request_get_web_view(req))};
   try {
     reg->handler(ctx, copy_request(req), [pending](SchemeResponse r) { pending->answer(std::move(r)); });
   } catch (...) {
-    pending->answer(SchemeResponse{500, {{"Content-Type", "text/plain"}}, "handler failed"});
+    pending->answer(SchemeResponse{500, {{"Content-Type", "text/plain"}}, ByteBuffer::copy_of("handler failed")});
   }
 }
 

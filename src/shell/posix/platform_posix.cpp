@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,8 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "shell/core/platform.hpp"
@@ -161,10 +165,68 @@ bool storage_rotates(const std::filesystem::path& path) {
   // sysfs gives its attributes the size of a page, whatever they hold.
   constexpr std::uint64_t kAttributeBound = 64 * 1024;
   for (const auto& queue : {device / "queue" / "rotational", device / ".." / "queue" / "rotational"}) {
-    if (auto v = read_file(queue, kAttributeBound); v) return v->starts_with("1");
+    if (auto v = read_file(queue, kAttributeBound); v) return v->view().starts_with("1");
   }
   return false;
 }
+
+namespace {
+
+// The text of a small system file (sysfs), or empty when it cannot be read.
+std::string system_text(const std::string& path) {
+  auto f = InputFile::open(path, 4096);
+  if (!f) return {};
+  char buf[4096];
+  auto n = f->read(buf, sizeof buf);
+  return n ? std::string(buf, *n) : std::string();
+}
+
+// The mode marked in brackets in a transparent huge page setting: "always [madvise] never".
+std::string_view chosen_mode(std::string_view setting) {
+  const std::size_t open = setting.find('[');
+  const std::size_t close = setting.find(']', open);
+  if (open == std::string_view::npos || close == std::string_view::npos) return {};
+  return setting.substr(open + 1, close - open - 1);
+}
+
+std::size_t find_huge_page_size() {
+  const std::string thp = "/sys/kernel/mm/transparent_hugepage/";
+  const std::string size_text = system_text(thp + "hpage_pmd_size");
+  std::size_t size = 0;
+  const auto parsed = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
+  if (parsed.ec != std::errc() || size < 4096 || (size & (size - 1)) != 0) return 0;
+  // The setting for this size when the kernel has one per size ("inherit" defers to the global one).
+  std::string mode(chosen_mode(system_text(thp + "hugepages-" + std::to_string(size / 1024) + "kB/enabled")));
+  if (mode.empty() || mode == "inherit") mode = chosen_mode(system_text(thp + "enabled"));
+  return mode == "always" || mode == "madvise" ? size : 0;
+}
+
+}  // namespace
+
+std::size_t huge_page_size() {
+  static const std::size_t size = find_huge_page_size();
+  return size;
+}
+
+void* map_huge_pages(std::size_t size) noexcept {
+  // One huge page more than asked for, then trimmed to an aligned range: only an aligned range can
+  // be backed by huge pages.
+  const std::size_t huge = huge_page_size();
+  if (huge == 0 || size > std::numeric_limits<std::size_t>::max() - huge) return nullptr;
+  void* m = ::mmap(nullptr, size + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(m);
+  const std::uintptr_t aligned = (start + huge - 1) & ~std::uintptr_t{huge - 1};
+  if (aligned > start) ::munmap(m, aligned - start);
+  if (const std::uintptr_t end = start + size + huge; end > aligned + size) {
+    ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+  }
+  // Advice only: refused, the range simply gets small pages.
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void unmap_huge_pages(void* pages, std::size_t size) noexcept { ::munmap(pages, size); }
 
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
   std::vector<std::uint8_t> buf(n, 0);

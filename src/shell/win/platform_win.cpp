@@ -187,6 +187,11 @@ bool storage_rotates(const std::filesystem::path& path) {
   return ok && got >= sizeof answer && answer.IncursSeekPenalty;
 }
 
+// Large pages on Windows need a privilege that users do not hold: large buffers stay on the heap.
+std::size_t huge_page_size() { return 0; }
+void* map_huge_pages(std::size_t) noexcept { return nullptr; }
+void unmap_huge_pages(void*, std::size_t) noexcept {}
+
 Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
   std::vector<std::uint8_t> buf(n, 0);
   NTSTATUS st = BCryptGenRandom(nullptr, buf.data(), static_cast<ULONG>(n), BCRYPT_USE_SYSTEM_PREFERRED_RNG);

@@ -79,7 +79,7 @@ def medir(nginx, pasta):
         t.esperar_pagina("launcher.html")
         antes, jogo = ate_o_jogo(t)
         ms = jogo["carregado"] - antes
-        print(f"protocolo_jogar_ate_jogo_instalado: {ms:.0f} ms (target > 0) ok")
+        print(f"protocolo_jogar_ate_jogo_instalado: {ms:.0f} ms")
 
 
 def main():

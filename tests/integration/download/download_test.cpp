@@ -39,7 +39,7 @@ std::string corpo_ou_erro(ClienteDownload& c, const std::string& endereco) {
   auto r = c.buscar(endereco);
   if (!r) return r.error();
   auto b = r->ler_bytes(kLimite, kExcedido);
-  return b ? *b : b.error();
+  return b ? std::string(b->view()) : b.error();
 }
 
 std::string bytes_esperados(std::size_t n) {
@@ -75,7 +75,7 @@ TEST_F(Download, AsTresLeiturasDoCorpo) {
   EXPECT_EQ(r->status(), 200);
   auto b = r->ler_bytes(kLimite, kExcedido);
   ASSERT_TRUE(b) << b.error();
-  EXPECT_EQ(*b, esperado);
+  EXPECT_EQ(b->view(), esperado);
 
   auto r2 = c.buscar(base() + "_/bytes/1000000");
   ASSERT_TRUE(r2) << r2.error();
@@ -152,7 +152,7 @@ TEST_F(Download, StatusForaDe2xxUsaATabelaNuncaAFraseDoServidor) {
   auto vazio = c.buscar(base() + "_/vazio");
   ASSERT_TRUE(vazio) << vazio.error();
   EXPECT_EQ(vazio->status(), 204);
-  EXPECT_EQ(*vazio->ler_bytes(kLimite, kExcedido), "");
+  EXPECT_EQ(vazio->ler_bytes(kLimite, kExcedido)->view(), "");
   auto parcial = c.buscar(base() + "_/parcial");
   ASSERT_TRUE(parcial) << parcial.error();
   EXPECT_EQ(parcial->status(), 206);

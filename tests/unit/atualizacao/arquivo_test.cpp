@@ -41,9 +41,9 @@ TEST(ArquivoLocal, LerEHashDeArquivos) {
   escrever(t / "vazio", "");
   char bloco[4096];
 
-  EXPECT_EQ(*jogo::ler_arquivo(t / "grande", grande.size()), grande);
+  EXPECT_EQ(jogo::ler_arquivo(t / "grande", grande.size())->view(), grande);
   EXPECT_EQ(*jogo::sha256_de_arquivo(t / "grande", bloco), jogo::sha256_hex(grande));
-  EXPECT_EQ(*jogo::ler_arquivo(t / "vazio", 0), "");
+  EXPECT_EQ(jogo::ler_arquivo(t / "vazio", 0)->view(), "");
   EXPECT_EQ(*jogo::sha256_de_arquivo(t / "vazio", bloco), jogo::sha256_hex(""));
   // A hash asked to stop gives nothing.
   std::stop_source parar;
@@ -54,8 +54,12 @@ TEST(ArquivoLocal, LerEHashDeArquivos) {
   // A file longer than its size said when it was opened (here: one that claims 0) comes whole.
   const auto status = jogo::ler_arquivo("/proc/self/status", 1 << 20);
   ASSERT_TRUE(status.ok()) << status.error();
-  EXPECT_TRUE(status->starts_with("Name:")) << *status;
-  EXPECT_NE(status->find("\nVmRSS:"), std::string::npos) << *status;
+  EXPECT_TRUE(status->view().starts_with("Name:")) << status->view();
+  EXPECT_NE(status->view().find("\nVmRSS:"), std::string::npos) << status->view();
+  // Such a file is still read only up to the bound: one byte past it is an error.
+  const std::size_t n = status->size();
+  EXPECT_EQ(jogo::ler_arquivo("/proc/self/status", n / 2).error(), "file grew past its bound while it was read");
+  EXPECT_EQ(jogo::ler_arquivo("/proc/self/status", n + 4096)->view().substr(0, 5), "Name:");
 #endif
 }
 
@@ -114,7 +118,7 @@ TEST(ArquivoLocal, GravarTruncaEDizPorQueFalhou) {
   teste::PastaTemporaria t;
   escrever(t / "a", "conteúdo antigo e mais longo");
   ASSERT_TRUE(jogo::gravar_arquivo(t / "a", "novo").ok());
-  EXPECT_EQ(*jogo::ler_arquivo(t / "a", 100), "novo");
+  EXPECT_EQ(jogo::ler_arquivo(t / "a", 100)->view(), "novo");
 
   EXPECT_EQ(jogo::gravar_arquivo(t / "não" / "a", "x").error(), "No such file or directory (os error 2)");
   fs::create_directory(t / "pasta");

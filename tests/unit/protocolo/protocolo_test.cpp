@@ -68,7 +68,7 @@ void esperar(const shell::SchemeResponse& r, int status, const std::string& tipo
   ASSERT_EQ(r.headers.size(), 2u) << url;
   EXPECT_EQ(r.headers[0], (std::pair<std::string, std::string>{"Content-Type", tipo})) << url;
   EXPECT_EQ(r.headers[1], (std::pair<std::string, std::string>{"Cache-Control", "no-store"})) << url;
-  EXPECT_EQ(r.body, corpo) << url;
+  EXPECT_EQ(r.body.view(), corpo) << url;
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ TEST_F(Protocolo, TodoMetodoComoGet) {
       int respostas = 0;
       jogo::protocolo_jogo(ctx, req, [&](shell::SchemeResponse r) {
         ++respostas;
-        esperar(r, get.status, get.headers[0].second, get.body, std::string(metodo) + " " + url);
+        esperar(r, get.status, get.headers[0].second, std::string(get.body.view()), std::string(metodo) + " " + url);
       });
       EXPECT_EQ(respostas, 1);  // answered once, before returning
     }

@@ -58,7 +58,7 @@ TEST(Assets, LookupAndServing) {
     EXPECT_EQ(r.status, c.status) << c.url;
     ASSERT_EQ(r.headers.size(), 1u);
     EXPECT_EQ(r.headers[0], (std::pair<std::string, std::string>{"Content-Type", c.type})) << c.url;
-    EXPECT_EQ(r.body, c.body) << c.url;
+    EXPECT_EQ(r.body.view(), c.body) << c.url;
   }
 }
 

@@ -109,7 +109,7 @@ TEST(OutputFile, CreatesTruncatesAndSaysWhyNot) {
   ASSERT_TRUE(f.create(t / "a").ok());
   ASSERT_TRUE(f.write("novo").ok());
   ASSERT_TRUE(f.close().ok());
-  EXPECT_EQ(*read_file(t / "a", 100), "novo");
+  EXPECT_EQ(read_file(t / "a", 100)->view(), "novo");
   auto r = f.create(t / "falta" / "a");
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().ends_with(" (os error 3)")) << r.error();
