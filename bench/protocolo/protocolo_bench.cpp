@@ -76,8 +76,8 @@ void piso(benchmark::State& st, const std::string Cenario::*armazenado) {
   auto& c = cenario();
   const auto pasta = c.pasta / "jogo";
   // The list and its signature in memory: only verificar_lista of them is in the floor.
-  auto lista = jogo::ler_arquivo(pasta / "instalado.json", jogo::tamanho_maximo_documento);
-  auto sig = jogo::ler_arquivo(pasta / "instalado.sig", jogo::tamanho_maximo_assinatura);
+  auto lista = shell::platform::read_file(pasta / "instalado.json", jogo::tamanho_maximo_documento);
+  auto sig = shell::platform::read_file(pasta / "instalado.sig", jogo::tamanho_maximo_assinatura);
   // The file goes into a buffer that already held it before the timing: no page faults, and in a
   // virtual machine that shadows page tables, no first write of the kernel's copy either (which
   // costs about as much as a fault even after the program itself wrote the page).

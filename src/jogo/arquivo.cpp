@@ -9,10 +9,6 @@ Resultado<void> erro_em_texto(const std::error_code& ec) {
   return error(shell::platform::error_text(ec));
 }
 
-Resultado<shell::ByteBuffer> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite) {
-  return shell::platform::read_file(caminho, limite);
-}
-
 std::optional<std::string> sha256_de_arquivo(const std::filesystem::path& caminho, std::span<char> bloco,
                                              std::stop_token parar) {
   auto f = shell::platform::InputFile::open_at_size(caminho);

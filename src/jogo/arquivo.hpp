@@ -3,7 +3,8 @@
 //
 // Every file of the game folder is outside input: it is read only when it is a regular file,
 // opened without blocking (a FIFO, a device or a link to one is refused, never waited on), and
-// never beyond a bound: the caller's, or the file's own size when it was opened.
+// never beyond a bound: the caller's, or the file's own size when it was opened. Whole files
+// are read with shell::platform::read_file, which keeps those rules.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +23,6 @@ namespace jogo {
 
 // A file-system outcome without a value: success, or its text "<message> (os error <code>)".
 Resultado<void> erro_em_texto(const std::error_code& ec);
-
-// The whole of a regular file of at most `limite` bytes, or why it could not be read: the
-// system's text, "not a regular file" or "file larger than <limite> bytes". A large file comes in
-// pages that the system may back with huge pages (shell::ByteBuffer).
-Resultado<shell::ByteBuffer> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite);
 
 // The SHA-256 of a regular file of any size in lower-case hex, read to its end through `bloco`
 // (the caller's buffer, so that memory does not grow with the file). Nothing when it cannot be

@@ -25,9 +25,9 @@ std::optional<Manifesto> ler_instalado(const fs::path& pasta) {
 
 std::optional<Manifesto> ler_lista_assinada(const fs::path& lista, const fs::path& assinatura) {
   // The signature is not opened when the list cannot be read.
-  auto bytes = ler_arquivo(lista, tamanho_maximo_documento);
+  auto bytes = shell::platform::read_file(lista, tamanho_maximo_documento);
   if (!bytes) return std::nullopt;
-  auto texto = ler_arquivo(assinatura, tamanho_maximo_assinatura);
+  auto texto = shell::platform::read_file(assinatura, tamanho_maximo_assinatura);
   if (!texto || !shell::utf8_valid(*texto)) return std::nullopt;
   auto m = verificar_lista(*bytes, *texto);
   if (!m) return std::nullopt;

@@ -119,7 +119,7 @@ shell::SchemeResponse responder_jogo(const shell::AppHandle& app, std::string_vi
   // The stored file, hashed again: the disk may have changed since it was stored. Read up to the
   // largest size a list admits, so that a grown file is still told as altered. What is served is
   // the very buffer that was hashed, so a file changed after this read cannot slip through.
-  auto dados = ler_arquivo(*pasta / "arquivos" / item->sha256, tamanho_maximo_arquivo);
+  auto dados = shell::platform::read_file(*pasta / "arquivos" / item->sha256, tamanho_maximo_arquivo);
   if (!dados) return resposta_fixa(404, kTexto, kFaltando);
   if (sha256_hex(*dados) != item->sha256) return resposta_fixa(500, kTexto, kAlterado);
 

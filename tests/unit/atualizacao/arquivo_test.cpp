@@ -41,9 +41,9 @@ TEST(ArquivoLocal, LerEHashDeArquivos) {
   escrever(t / "vazio", "");
   char bloco[4096];
 
-  EXPECT_EQ(jogo::ler_arquivo(t / "grande", grande.size())->view(), grande);
+  EXPECT_EQ(shell::platform::read_file(t / "grande", grande.size())->view(), grande);
   EXPECT_EQ(*jogo::sha256_de_arquivo(t / "grande", bloco), jogo::sha256_hex(grande));
-  EXPECT_EQ(jogo::ler_arquivo(t / "vazio", 0)->view(), "");
+  EXPECT_EQ(shell::platform::read_file(t / "vazio", 0)->view(), "");
   EXPECT_EQ(*jogo::sha256_de_arquivo(t / "vazio", bloco), jogo::sha256_hex(""));
   // A hash asked to stop gives nothing.
   std::stop_source parar;
@@ -52,14 +52,15 @@ TEST(ArquivoLocal, LerEHashDeArquivos) {
 
 #ifdef __linux__
   // A file longer than its size said when it was opened (here: one that claims 0) comes whole.
-  const auto status = jogo::ler_arquivo("/proc/self/status", 1 << 20);
+  const auto status = shell::platform::read_file("/proc/self/status", 1 << 20);
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_TRUE(status->view().starts_with("Name:")) << status->view();
   EXPECT_NE(status->view().find("\nVmRSS:"), std::string::npos) << status->view();
   // Such a file is still read only up to the bound: one byte past it is an error.
   const std::size_t n = status->size();
-  EXPECT_EQ(jogo::ler_arquivo("/proc/self/status", n / 2).error(), "file grew past its bound while it was read");
-  EXPECT_EQ(jogo::ler_arquivo("/proc/self/status", n + 4096)->view().substr(0, 5), "Name:");
+  EXPECT_EQ(shell::platform::read_file("/proc/self/status", n / 2).error(),
+            "file grew past its bound while it was read");
+  EXPECT_EQ(shell::platform::read_file("/proc/self/status", n + 4096)->view().substr(0, 5), "Name:");
 #endif
 }
 
@@ -86,13 +87,13 @@ TEST(ArquivoLocal, SoArquivoComumDentroDoLimite) {
   };
   char bloco[4096];
   for (const auto& c : casos) {
-    auto r = jogo::ler_arquivo(t / c.nome, c.limite);
+    auto r = shell::platform::read_file(t / c.nome, c.limite);
     ASSERT_FALSE(r.ok()) << c.nome;
     EXPECT_EQ(r.error(), c.erro) << c.nome;
     // The hash has no bound but the file's own size: of these, only "mil" is read.
     EXPECT_EQ(jogo::sha256_de_arquivo(t / c.nome, bloco).has_value(), c.limite == 999) << c.nome;
   }
-  EXPECT_EQ(jogo::ler_arquivo(t / "mil", 1000)->size(), 1000u);
+  EXPECT_EQ(shell::platform::read_file(t / "mil", 1000)->size(), 1000u);
 }
 
 // The hash of a stored file reads it to its end, bounded by the size it had when it was opened:
@@ -118,7 +119,7 @@ TEST(ArquivoLocal, GravarTruncaEDizPorQueFalhou) {
   teste::PastaTemporaria t;
   escrever(t / "a", "conteúdo antigo e mais longo");
   ASSERT_TRUE(jogo::gravar_arquivo(t / "a", "novo").ok());
-  EXPECT_EQ(jogo::ler_arquivo(t / "a", 100)->view(), "novo");
+  EXPECT_EQ(shell::platform::read_file(t / "a", 100)->view(), "novo");
 
   EXPECT_EQ(jogo::gravar_arquivo(t / "não" / "a", "x").error(), "No such file or directory (os error 2)");
   fs::create_directory(t / "pasta");
