@@ -11,9 +11,9 @@
 
 #include "assinatura.hpp"
 #include "jogo/base64.hpp"
-#include "shell/core/base64.hpp"
 #include "jogo/digestos.hpp"
 #include "jogo/lista.hpp"
+#include "shell/core/base64.hpp"
 
 namespace {
 
