@@ -14,6 +14,7 @@
 #include "jogo/digestos.hpp"
 #include "jogo/lista.hpp"
 #include "shell/core/base64.hpp"
+#include "shell/core/sodium.hpp"
 
 namespace {
 
@@ -60,7 +61,8 @@ void piso_verificar(benchmark::State& estado) {
   const ListaAssinada l = lista_de(static_cast<int>(estado.range(0)));
   std::uint8_t chave[crypto_sign_PUBLICKEYBYTES];
   std::uint8_t assinatura[crypto_sign_BYTES];
-  if (sodium_init() < 0 || !shell::base64_decode_into(jogo::aparar_espacos(l.chave), chave) ||
+  shell::sodium_ready();
+  if (!shell::base64_decode_into(jogo::aparar_espacos(l.chave), chave) ||
       !shell::base64_decode_into(jogo::aparar_espacos(l.assinatura), assinatura)) {
     estado.SkipWithError("a chave ou a assinatura do benchmark não decodifica");
     return;
